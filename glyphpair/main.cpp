@@ -1,17 +1,69 @@
 // glyphpair: find the 64 pairs of glyphs hidden on an 8 by 16 grid, by keys or mouse.
+#include <ctime>
+
+#include "input.h"
 #include "screens.h"
 #include "terminal.h"
+
+namespace {
+
+// One game from the deal until every pair is won; the seconds it took, help
+// pages included. 'q' or ESC leave the program from here.
+long play_game(board& b) {
+    const time_t start = time(nullptr);
+    curs_set(0);
+    new_game(b, glyph_colors);
+    click_tracker clicks;
+    for (;;) {
+        draw_game(b);
+        if (all_matched(b)) break;
+        const order o = order_of_key(wait_key(stdscr, {}, [&] { draw_game(b); }), clicks);
+        switch (o.what) {
+        // The pages and the end question take a click as one key, as curses folds it.
+        case command::controls_help: {
+            const folded_clicks pages;
+            show_controls_help();
+            break;
+        }
+        case command::gameplay_help: {
+            const folded_clicks pages;
+            show_gameplay_help();
+            break;
+        }
+        case command::quit:
+            quit_program();
+        default:
+            play_order(b, o);
+        }
+    }
+    return static_cast<long>(time(nullptr) - start);
+}
+
+// The question under the solved board, and the wait for its answer.
+bool wants_another_game(const board& b, long elapsed) {
+    auto draw_end = [&] {
+        draw_game(b);
+        draw_end_screen(elapsed);
+        wrefresh(stdscr);
+    };
+    draw_end_screen(elapsed);
+    wrefresh(stdscr);
+    curs_set(1);
+    const folded_clicks question;
+    return !declines_another_game(wait_key(stdscr, {}, draw_end));
+}
+
+}  // namespace
 
 int main(int argc, char**) {
     refuse_arguments(argc);
     const bool colours = start_curses();
-    mousemask(ALL_MOUSE_EVENTS, nullptr);
+    start_mouse();
     init_glyph_colors(colours);
     board b;
     for (;;) {
-        const game_end end = play_game(b);
-        if (end == game_end::quit) quit_program();
-        if (end != game_end::another) break;
+        const long elapsed = play_game(b);
+        if (!wants_another_game(b, elapsed)) break;
     }
     endwin();
     return 0;
