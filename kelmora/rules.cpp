@@ -113,6 +113,9 @@ void bring_into_view(list_view& view, int rows) {
     if (view.sel < 0) view.sel = 0;
     if (view.sel < view.top) view.top = view.sel;
     if (view.sel >= view.top + rows) view.top = view.sel - rows + 1;
+    // A view grown by a resize shows earlier items rather than empty rows: once
+    // every item fits, the list starts from the top again.
+    if (view.top > view.count - rows) view.top = view.count - rows;
     if (view.top < 0) view.top = 0;
 }
 

@@ -62,7 +62,9 @@ int view_rows(int lines);
 // `cols` columns; -1 when it is wider than the screen and is not drawn.
 int title_column(int cols, int width);
 
-// Keeps `sel` inside the list and moves `top` as little as puts `sel` in view.
+// Keeps `sel` inside the list and moves `top` as little as puts `sel` in view;
+// never leaves rows of the view empty while items above it are hidden (a
+// terminal grown since the last pass).
 void bring_into_view(list_view& view, int rows);
 
 // Applies a key's meaning; true when the list is done (chosen or left).

@@ -224,6 +224,37 @@ TEST(EndToEnd, AGameStoppedAndContinuedUnderTheShellKeepsTheScreenUntilItEnds) {
     EXPECT_GE(quit_rows, 1) << shell;
 }
 
+TEST(EndToEnd, AMenuScrolledOnASmallTerminalShowsEveryItemOnceItIsGrown) {
+    stand_ins bin;
+    bin.add("fieldsweep");
+    terminal_run::options o;
+    o.path_prefix = bin.dir();
+    o.rows = 12;
+    o.cols = 40;
+    terminal_run t(program_path("kelmora"), o);
+    past_name_entry(t);
+    down(t, 11);
+    ASSERT_TRUE(t.settle());
+    // Nine rows of items, from the fourth on.
+    EXPECT_EQ(t.row(2).substr(1, 8), "arrowpip") << t.screen();
+    EXPECT_EQ(t.row(10).substr(1, 10), "fieldsweep") << t.screen();
+
+    t.resize(43, 132);
+    ASSERT_TRUE(t.wait_for("scarletcell")) << t.screen();
+    ASSERT_TRUE(t.settle());
+    const std::string grown = t.screen();
+    EXPECT_EQ(terminal_run::row_of(grown, 2).substr(1, 15), "See High Scores") << grown;
+    EXPECT_EQ(terminal_run::row_of(grown, 13).substr(1, 10), "fieldsweep") << grown;
+    EXPECT_EQ(terminal_run::row_of(grown, 24).substr(1, 11), "scarletcell") << grown;
+
+    // The selection stayed where it was.
+    t.keys({"Enter"});
+    EXPECT_FALSE(wait_for_file(t.home() + "/fieldsweep.record").empty());
+    ASSERT_TRUE(t.wait_for("Main Menu"));
+    t.keys({"q"});
+    EXPECT_EQ(status_after_quit(t), 0);
+}
+
 TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
     terminal_run t(program_path("kelmora"));
     std::ofstream(t.scores_dir() + "/arrowpip_scores") << "tester : 50\nann : 40\n";

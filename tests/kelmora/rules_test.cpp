@@ -94,6 +94,31 @@ TEST(ListView, NothingScrollsWhenEveryItemFits) {
     EXPECT_EQ(view.sel, 22);
 }
 
+// The view as the last pass left it, laid out again for a terminal of another size.
+TEST(ListView, AResizedTerminalShowsAsManyItemsAsFitWithTheSelectionInView) {
+    struct {
+        int sel, top, lines;
+        int expected_top;
+    } cases[] = {
+        {21, 13, 12, 13},  // the same 40x12 terminal: nothing moves
+        {21, 13, 43, 0},   // grown to 43 rows: every item fits, from the top
+        {21, 13, 26, 0},   // 26 rows is just enough for all 23
+        {21, 13, 25, 1},   // one row short: the last item ends the view
+        {21, 13, 20, 6},
+        {10, 8, 20, 6},    // a selection higher up stays in view too
+        {3, 0, 43, 0},
+        {21, 13, 8, 17},   // shrunk: the selection ends the view
+    };
+    for (const auto& c : cases) {
+        list_view view{23, c.sel, c.top};
+        bring_into_view(view, view_rows(c.lines));
+        EXPECT_EQ(view.top, c.expected_top) << c.sel << " " << c.top << " " << c.lines;
+        EXPECT_EQ(view.sel, c.sel);
+        EXPECT_GE(view.sel, view.top);
+        EXPECT_LT(view.sel, view.top + view_rows(c.lines));
+    }
+}
+
 TEST(ListView, ChoosingAndLeavingEndTheList) {
     list_view view{6, 3, 0};
     EXPECT_TRUE(apply_move(view, list_move::choose));
