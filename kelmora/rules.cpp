@@ -208,6 +208,19 @@ bool apply_edit(name_entry& name, name_edit edit, int c) {
     return false;
 }
 
+bool has_title_stack(const char* term) {
+    if (term == nullptr) return false;
+    // The stack is xterm's, kept by tmux for each pane and honoured or quietly
+    // ignored by the emulators that call themselves xterm; screen's types are
+    // what tmux runs under by default. A console or a hardware terminal's type
+    // has no window title to save, and the sequence is not worth the risk there.
+    for (const char* family : {"xterm", "screen", "tmux"}) {
+        const size_t n = strlen(family);
+        if (strncmp(term, family, n) == 0 && (term[n] == '\0' || term[n] == '-' || term[n] == '.')) return true;
+    }
+    return false;
+}
+
 std::string score_text(int64_t score) { return std::to_string(score); }
 
 int score_column(int cols, int64_t score) {

@@ -113,6 +113,10 @@ enum class name_edit { none, take, erase, type };
 // the name is taken.
 bool apply_edit(name_entry& name, name_edit edit, int c);
 
+// Whether a terminal of type `term` keeps a stack of window titles, so the
+// menu can save the player's title and give it back at the end.
+bool has_title_stack(const char* term);
+
 // Rows the browser shows of one table.
 constexpr int table_rows_shown = 10;
 

@@ -139,6 +139,37 @@ TEST(EndToEnd, QuitsWithStatusZeroAndAnArgumentOnlyEarnsAMessage) {
     EXPECT_NE(screen.find("game doesn't take arguments"), std::string::npos) << screen;
 }
 
+// The player's own title comes back on every way out, where the terminal keeps
+// a stack of titles; the shell around the menu names the pane first and
+// says when the menu has ended, so the title can be read after it.
+TEST(EndToEnd, TheMenuGivesTheWindowTitleBackWhenItEnds) {
+    struct {
+        const char* term;
+        const char* key;
+        const char* after;  // the title once the menu has ended
+    } cases[] = {
+        {"screen", "q", "players-title"},
+        {"xterm-256color", "Escape", "players-title"},
+        {"tmux-256color", "C-c", "players-title"},
+        {"linux", "q", "KELMORA!"},  // a console has no title to give back
+    };
+    for (const auto& c : cases) {
+        terminal_run::options o;
+        o.term = c.term;
+        o.args = {"-c",
+                  "trap : INT; printf '\\033]2;players-title\\007'; \"$0\"; echo \"menu ended $?\"; sleep 60",
+                  program_path("kelmora")};
+        terminal_run t("/bin/sh", o);
+        ASSERT_TRUE(t.wait_for("Enter a name")) << c.term;
+        EXPECT_EQ(t.title(), "KELMORA!") << c.term;
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for("Main Menu")) << c.term;
+        t.keys({c.key});
+        ASSERT_TRUE(t.wait_for("menu ended")) << c.term << "\n" << t.screen();
+        EXPECT_EQ(t.title(), c.after) << c.term;
+    }
+}
+
 TEST(EndToEnd, CtrlCQuitsWithStatusTwo) {
     for (bool in_menu : {false, true}) {
         terminal_run t(program_path("kelmora"));

@@ -119,6 +119,20 @@ TEST(ListView, AResizedTerminalShowsAsManyItemsAsFitWithTheSelectionInView) {
     }
 }
 
+TEST(WindowTitle, OnlyTerminalTypesWithATitleStackHaveTheirTitleSavedAndGivenBack) {
+    struct {
+        const char* term;
+        bool stack;
+    } cases[] = {
+        {"xterm", true},           {"xterm-256color", true},  {"xterm-mono", true},
+        {"screen", true},          {"screen-256color", true}, {"screen.xterm-256color", true},
+        {"tmux-256color", true},   {"linux", false},          {"vt100", false},
+        {"vt220", false},          {"ansi", false},           {"dumb", false},
+        {"", false},               {nullptr, false},          {"xtermish", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(has_title_stack(c.term), c.stack) << (c.term ? c.term : "(unset)");
+}
+
 TEST(ListView, ChoosingAndLeavingEndTheList) {
     list_view view{6, 3, 0};
     EXPECT_TRUE(apply_move(view, list_move::choose));

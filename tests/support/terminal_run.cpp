@@ -325,6 +325,12 @@ std::pair<int, int> terminal_run::cursor() {
     return {y, x};
 }
 
+std::string terminal_run::title() {
+    std::string t = tmux("display -p -t run '#{pane_title}'");
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+}
+
 bool terminal_run::wait_until(const std::function<bool(const std::string&)>& holds, double seconds) {
     for (deadline d(seconds); !d.passed();) {
         if (holds(screen())) {

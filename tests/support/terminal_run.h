@@ -67,6 +67,8 @@ public:
     std::string row(int y);
     // Where the terminal's cursor stands: {row, column}.
     std::pair<int, int> cursor();
+    // The window title the program (or the shell around it) set last.
+    std::string title();
     static std::string row_of(const std::string& screen, int y);
 
     // Polls the screen until `text` shows (true) or `seconds` pass (false).
