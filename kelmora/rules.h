@@ -125,6 +125,15 @@ constexpr int table_rows_shown = 10;
 std::string score_text(int64_t score);
 int score_column(int cols, int64_t score);
 
+// The title of one page of the browser: the game the table belongs to and
+// where the table is (the player's score directory, the shared directory or
+// the hidden file in the home directory), at most `width` characters. A path
+// too long for it keeps its end; a very narrow screen gets a short title.
+std::string table_title(const char* file_name, const score_location& where, const char* home, int width);
+
+// Characters (not bytes) of a text in UTF-8.
+int text_width(const std::string& text);
+
 // The name the player's entries carry, as the games write it.
 std::string current_player();
 

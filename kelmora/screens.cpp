@@ -162,10 +162,17 @@ void enter_player_name() {
     }
 }
 
-void draw_score_table(const std::vector<score_entry>& table, const std::string& player) {
+void draw_score_table(const std::vector<score_entry>& table, const std::string& player, const table_page* page) {
     werase(stdscr);
     draw_screen_border();
-    put_string(1, COLS / 2 - 6, "High Scores", palette[1]);
+    if (page == nullptr) {
+        put_string(1, COLS / 2 - 6, "High Scores", palette[1]);
+    } else {
+        // Laid out for the width of each pass: a resize may shorten or lengthen it.
+        const std::string title = table_title(page->file_name, page->where, page->home, COLS - 2);
+        const int at = title_column(COLS, text_width(title));
+        if (at >= 0) put_clipped(1, at, COLS - 1, title.c_str(), palette[1]);
+    }
     for (size_t i = 0; i < table.size(); ++i) {
         int row = 2 + static_cast<int>(i);
         attr_t attr = is_players(table[i], player) ? palette[row % 4] : A_NORMAL;
@@ -177,11 +184,11 @@ void draw_score_table(const std::vector<score_entry>& table, const std::string& 
 
 namespace {
 
-void show_table(const std::vector<score_entry>& table) {
+void show_table(const std::vector<score_entry>& table, const table_page* page = nullptr) {
     std::string player = current_player();
-    draw_score_table(table, player);
+    draw_score_table(table, player, page);
     flushinp();
-    next_key([&] { draw_score_table(table, player); });
+    next_key([&] { draw_score_table(table, player, page); });
 }
 
 }  // namespace
@@ -211,7 +218,8 @@ void browse_scores_in(const char* shared_dir) {
             for (const auto& s : shown) seen = seen || s == id;
             if (seen) continue;
             shown.push_back(id);
-            show_table(table);
+            const table_page page{item_name, l, getenv("HOME")};
+            show_table(table, &page);
         }
     }
 }

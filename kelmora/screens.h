@@ -40,8 +40,17 @@ void draw_name_entry(const name_entry& name);
 // Asks for the player's name and exports it as KM_PLAYER.
 void enter_player_name();
 
+// Which table a page of the browser shows: its file's name and where it is.
+struct table_page {
+    const char* file_name;
+    score_location where;
+    const char* home;  // $HOME, which the home file is named after
+};
+
 // One table: border, title, the entries with the player's own highlighted.
-void draw_score_table(const std::vector<score_entry>& table, const std::string& player);
+// The title names the game and the table's place when the page is given.
+void draw_score_table(const std::vector<score_entry>& table, const std::string& player,
+                      const table_page* page = nullptr);
 
 // Shows one open table, closes it and waits for a key.
 void show_score_file(FILE* file);

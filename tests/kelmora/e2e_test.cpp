@@ -301,10 +301,16 @@ TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
     EXPECT_NE(first.find("tester"), std::string::npos);
     EXPECT_NE(first.find("50"), std::string::npos);
     EXPECT_EQ(first.find("zed"), std::string::npos);
+    // Each page says whose table it is and where it lies.
+    EXPECT_NE(terminal_run::row_of(first, 1).find("arrowpip High Scores: your score directory (" + t.scores_dir() + ")"),
+              std::string::npos)
+        << first;
 
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("zed"));
     EXPECT_EQ(t.screen().find("ann"), std::string::npos);
+    EXPECT_NE(t.row(1).find("arrowpip High Scores: your home file (~/.arrowpip_scores)"), std::string::npos)
+        << t.screen();
 
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("tubelink_scores"));
