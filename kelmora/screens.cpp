@@ -135,8 +135,8 @@ void launch_game(int k) {
     nth_item(menu_items, k, item_name);
     beside place = beside::found;
     {
-        // Past reset_prog_mode: curses' handler keeps the terminal modes it
-        // finds as the menu's own.
+        // Held past reset_prog_mode: curses' handler keeps the terminal modes
+        // it finds as the menu's own.
         stop_plainly while_the_game_runs;
         int status = system(item_name);
         // 127 is the shell's answer for a command it cannot find. A build or an
