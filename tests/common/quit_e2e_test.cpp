@@ -104,6 +104,23 @@ TEST(CtrlC, InPlayEndsEveryProgramAndRecordsNothing) {
     }
 }
 
+// The player's own shell after Ctrl-C in a game: its prompt back, and what is
+// typed there echoed and run as a line.
+TEST(CtrlC, LeavesTheShellATerminalThatEchoesAndEditsLines) {
+    terminal_run::options o;
+    o.job_shell = true;
+    terminal_run t(program_path("glyphpair"), o);
+    ASSERT_TRUE(t.wait_for("................")) << t.screen();
+    t.keys({"C-c"});
+    EXPECT_EQ(t.wait_exit(), 2);
+    ASSERT_TRUE(t.wait_until([](const std::string& s) { return s.find("Quit.\nkm$") != std::string::npos; }))
+        << t.screen();
+    t.type("stty -a | tr ' ' '\\n' | grep -x -e -icanon -e -echo -e -isig -e -icrnl -e -opost -c");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_until([](const std::string& s) { return s.find("\n0\nkm$") != std::string::npos; }))
+        << t.screen();
+}
+
 // The lock of a table file, held by the test as another game would hold it.
 class held_lock {
 public:
