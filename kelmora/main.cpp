@@ -7,6 +7,7 @@
 #include "terminal.h"
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace kelmora;
     if (!drop_extra_privileges()) {
         fputs("kelmora: cannot give up extra privileges\n", stderr);

@@ -10,6 +10,7 @@
 
 #include "draw.h"
 #include "input.h"
+#include "programs.h"
 #include "score_store.h"
 #include "terminal.h"
 
@@ -118,25 +119,46 @@ private:
 
 }  // namespace
 
+void draw_not_run(const char* name, beside why) {
+    werase(stdscr);
+    draw_screen_border();
+    const std::string text = std::string(name) + (why == beside::unsafe ? ": not run, others could change it. Press a key."
+                                                                          : ": not installed. Press a key.");
+    const int at = title_column(COLS, static_cast<int>(text.size()));
+    put_string(LINES / 2, at < 1 ? 1 : at, text.c_str(), A_NORMAL);
+    wrefresh(stdscr);
+}
+
 void launch_game(int k) {
     def_prog_mode();
     endwin();
     nth_item(menu_items, k, item_name);
-    // Until the function ends, past reset_prog_mode: curses' handler keeps
-    // the terminal modes it finds as the menu's own.
-    stop_plainly while_the_game_runs;
-    int status = system(item_name);
-    // 127 is the shell's answer for a command it cannot find: try the current directory.
-    if (status == 127 << 8) {
-        char local[103];
-        snprintf(local, sizeof local, "./%s", item_name);
-        status = system(local);
+    beside place = beside::found;
+    {
+        // Held past reset_prog_mode: curses' handler keeps the terminal modes
+        // it finds as the menu's own.
+        stop_plainly while_the_game_runs;
+        int status = system(item_name);
+        // 127 is the shell's answer for a command it cannot find. A build or an
+        // unpacked copy keeps the games beside the menu; the current folder is
+        // anyone's, so a program there is never run.
+        if (status == 127 << 8) {
+            const program_place beside_menu = program_beside_menu(item_name);
+            place = beside_menu.what;
+            // Quoted whole: the folder's name is no command.
+            if (place == beside::found) status = system(shell_quoted(beside_menu.path).c_str());
+        }
+        // However the program ended, the menu comes back.
+        static_cast<void>(status);
+        reset_prog_mode();
     }
-    // However the program ended, the menu comes back.
-    static_cast<void>(status);
-    reset_prog_mode();
     // The game drew over everything: the next refresh must repaint it all.
     clearok(curscr, TRUE);
+    if (place == beside::found) return;
+    const std::string name = item_name;
+    flushinp();
+    draw_not_run(name.c_str(), place);
+    next_key([&] { draw_not_run(name.c_str(), place); });
 }
 
 void draw_name_entry(const name_entry& name) {

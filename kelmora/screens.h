@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "programs.h"
 #include "rules.h"
 
 namespace kelmora {
@@ -32,7 +33,12 @@ void draw_list(const char* items, const char* title, const list_view& view);
 int list_menu(const char* items, const char* title);
 
 // Starts the program of main-menu item k through the shell and waits for it.
+// One the shell cannot find runs from beside the menu; found nowhere (or
+// there, where others could change it), the menu says so until a key.
 void launch_game(int k);
+
+// What the menu says of a program it did not run.
+void draw_not_run(const char* name, beside why);
 
 // The name-entry screen as it stands.
 void draw_name_entry(const name_entry& name);
