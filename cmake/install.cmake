@@ -19,6 +19,15 @@ set(km_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/kelmora")
 
 # The games that write the shared tables; the others never get the group.
 set(km_score_keepers arrowpip voltrider blockhop ropeheave)
+# The files of each shared table, <game>_scores<suffix>=<mode>, that the
+# install makes root's and the games group's, and a game opens as it starts:
+# only the group may open a lock file (whoever can open one can hold it); the
+# games rewrite the table and its journal in place.
+set(km_table_files ".lock=0640" "=0664" ".journal=0664")
+string(REPLACE ";" " " km_table_files_words "${km_table_files}")
+# Root's work in the score directory, written once for the package's scripts and the install.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/score_files.sh ${PROJECT_BINARY_DIR}/packaging/score_files.sh COPYONLY)
+file(READ ${PROJECT_SOURCE_DIR}/packaging/score_files.sh km_score_files_sh)
 
 find_program(KM_GZIP gzip REQUIRED)
 # Compressed the Debian way: best compression, no name or time stamp inside,

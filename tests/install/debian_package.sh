@@ -21,6 +21,7 @@ check() {  # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
 }
 cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+source "$(dirname "$0")/planted_links.sh"
 is_keeper() { case " arrowpip voltrider blockhop ropeheave " in *" $1 "*) return 0 ;; esac; return 1; }
 
 work=$(mktemp -d /tmp/km-deb-XXXXXX)
@@ -157,6 +158,14 @@ lintian_clean "$deb" ${ddeb:+"$ddeb"}
 games_deb=$deb
 elf_table "the package's programs" yes $(for p in "${programs[@]}"; do echo "$work/data/usr/games/$p"; done)
 
+# --- cmake --install of the same build, where /var is the test's own
+private_install() {  # private_install MODE
+    bash "$(dirname "$0")/private_install.sh" "$pkg_build" "$1"
+    local status=$?
+    [ $status -eq 0 ] || [ $status -eq 77 ] || fail=1
+}
+private_install planted
+
 # --- the default layout: programs in /usr/bin, no shared scores
 echo "--- the package with the default layout (KM_GAMES_DIR=bin, no shared scores)"
 if ! cmake -S "$source_dir" -B "$pkg_build" -DKM_GAMES_DIR=bin -DKM_SHARED_SCORES=OFF > "$work/build.log" 2>&1; then
@@ -226,8 +235,14 @@ run_scripts() {
     check "postinst configure succeeds" postinst configure
     check "the score directory is there" [ -d "$dir" ]
     if [ "$shared" = ON ]; then
-        check "the score directory is writable by $package_group only" \
-            [ "$(stat -c '%U:%G %a' "$dir")" = "root:$package_group 775" ]
+        check "the score directory is root's, and nobody else's to write" \
+            [ "$(stat -c '%U:%G %a' "$dir")" = "root:$package_group 755" ]
+        # An upgrade over a directory the games group could write (as it once
+        # was), into which a member planted links: postinst follows none.
+        chmod 0775 "$dir"
+        plant_links "$dir" "$work/outside"
+        check "postinst configure succeeds over planted links" postinst configure
+        check_planted "$dir" "$package_group" "$work/outside"
         for p in "${programs[@]}"; do
             if is_keeper "$p"; then
                 check "$p is set-group-id $package_group" \
