@@ -12,12 +12,26 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   set(tree "${package}.tree")
   file(REMOVE_RECURSE "${tree}")
   execute_process(COMMAND ${km_dpkg_deb} --raw-extract "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+  # The extracted folders follow the packager's umask; the package's must not.
+  file(GLOB_RECURSE folders LIST_DIRECTORIES true "${tree}/*")
+  list(FILTER folders EXCLUDE REGEX "\\.debug$")
+  foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+      file(CHMOD "${folder}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                                  WORLD_READ WORLD_EXECUTE)
+    endif()
+  endforeach()
+  file(CHMOD "${tree}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                             WORLD_READ WORLD_EXECUTE)
+  file(GLOB control_files "${tree}/DEBIAN/*")
+  file(CHMOD ${control_files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
   file(READ "${tree}/DEBIAN/md5sums" sums)
   string(REGEX REPLACE "  /[^\n]*/usr/lib/debug/" "  usr/lib/debug/" sums "${sums}")
   file(WRITE "${tree}/DEBIAN/md5sums" "${sums}")
 
   file(GLOB_RECURSE debug_files "${tree}/usr/lib/debug/*.debug")
+  # SOURCE_DATE_EPOCH, which cpack_options.cmake set, clamps the rebuilt package's times too.
   file(CHMOD ${debug_files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
   string(REGEX REPLACE "^.*/([^/_]+)-dbgsym_[^/]*$" "\\1" main_package "${package}")

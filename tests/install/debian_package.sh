@@ -134,6 +134,11 @@ check_package() {
     check "the copyright file is machine-readable" \
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
         "$work/data/usr/share/doc/kelmora/copyright"
+    check "the copyright file grants every file under the Expat licence, with its text" \
+        sh -c 'grep -qx "License: Expat" "$1" && grep -q "^ Permission is hereby granted, free of charge" "$1"' sh \
+        "$work/data/usr/share/doc/kelmora/copyright"
+    check "the package's version is project()'s, with the Debian revision" \
+        [ "$version" = "$(sed -n 's/^project(kelmora_suite VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")-1" ]
     if [ -n "$ddeb" ]; then
         local debug_files p
         debug_files=$(dpkg-deb -c "$ddeb" | awk '{print $6}')
@@ -160,10 +165,11 @@ elf_table "the package's programs" yes $(for p in "${programs[@]}"; do echo "$wo
 
 # --- cmake --install of the same build, where /var is the test's own
 private_install() {  # private_install MODE
-    bash "$(dirname "$0")/private_install.sh" "$pkg_build" "$1"
+    bash "$(dirname "$0")/private_install.sh" "$source_dir" "$pkg_build" "$1"
     local status=$?
     [ $status -eq 0 ] || [ $status -eq 77 ] || fail=1
 }
+private_install prefix
 private_install planted
 
 # --- the default layout: programs in /usr/bin, no shared scores
@@ -277,10 +283,10 @@ run_scripts() {
     remove_files
     check "postrm remove succeeds" postrm remove
     check "remove keeps the players' tables" [ -f "$dir/probe_scores" ]
-    check "remove leaves $(dirname "$score_dir") to the other games" [ -d "$parent" ]
+    check "postrm remove leaves $(dirname "$score_dir") to dpkg" [ -d "$parent" ]
     check "postrm purge succeeds" postrm purge
     check "purge deletes the score directory" [ ! -e "$dir" ]
-    check "purge leaves $(dirname "$score_dir") to the other games" [ -d "$parent" ]
+    check "postrm purge leaves $(dirname "$score_dir") to dpkg" [ -d "$parent" ]
     unpack
     postinst configure >/dev/null
     remove_files
@@ -291,5 +297,10 @@ run_scripts() {
 
 run_scripts "$games_deb" /usr/games
 run_scripts "$bin_deb" /usr/bin
+
+# And the package with shared scores installed, removed and purged by dpkg itself.
+bash "$(dirname "$0")/dpkg_cycle.sh" "$games_deb"
+status=$?
+[ $status -eq 0 ] || [ $status -eq 77 ] || fail=1
 
 exit $fail
