@@ -138,11 +138,12 @@ else()
 endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Every package built again by dpkg-deb, with modes that no umask changes.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/post_build.cmake)
 # Stripped programs; with debug information built in, it goes to kelmora-dbgsym
 # (which needs the strip to happen there, not before).
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/dbgsym.cmake)
 else()
   set(CPACK_STRIP_FILES ON)
 endif()
