@@ -28,6 +28,7 @@ volatile sig_atomic_t ready_strings = -1;
 
 volatile sig_atomic_t open_line = 0;
 bool mouse_on = false;
+std::string owed;
 
 void write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -106,6 +107,7 @@ void prepare_quit_strings() {
     s += without_padding(capability("rmkx"));
     if (mouse_on) s += mouse_off();
     s += without_padding(capability("rmcup"));
+    s += owed;
     const int next = ready_strings == 0 ? 1 : 0;
     reset_strings& r = strings[next];
     // A description with strings this long is broken; its modes are still put back.
@@ -116,6 +118,12 @@ void prepare_quit_strings() {
 
 void quit_switches_mouse_off() {
     mouse_on = true;
+    prepare_quit_strings();
+}
+
+void quit_writes_too(const std::string& bytes) {
+    owed = bytes;
+    // Before curses has started, the terminal's own strings are none yet.
     prepare_quit_strings();
 }
 

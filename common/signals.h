@@ -18,6 +18,10 @@ void prepare_quit_strings();
 // A program that switched the mouse on: quit_on_signal switches it off too.
 void quit_switches_mouse_off();
 
+// Bytes a program owes the terminal on every way out, written last by
+// quit_on_signal too (the window title given back).
+void quit_writes_too(const std::string& bytes);
+
 // Whether a line on standard output was left open before curses took the
 // screen, for "Quit." to start a line of its own.
 void quit_line_open(bool open);

@@ -14,8 +14,10 @@ int main(int argc, char**) {
         return 1;
     }
     if (has_title_stack(getenv("TERM"))) {
-        // Saved before it is changed, given back on every way out (they all exit).
+        // Saved before it is changed, given back on every way out: they all
+        // exit, but Ctrl-C's, which has it written with the rest.
         printf("\033[22;0t");
+        quit_writes_too("\033[23;0t");
         atexit([] {
             printf("\033[23;0t");
             fflush(stdout);
