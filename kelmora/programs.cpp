@@ -22,14 +22,31 @@ std::string own_executable() {
 
 namespace {
 
+bool trusted_owner(const struct stat& st, uid_t menu_owner) {
+    return st.st_uid == 0 || st.st_uid == getuid() || st.st_uid == menu_owner;
+}
+
 // Nobody but root, the player and the menu's owner can change what `st` describes.
 bool trusted(const struct stat& st, uid_t menu_owner) {
-    const bool owner = st.st_uid == 0 || st.st_uid == getuid() || st.st_uid == menu_owner;
     // A group-writable folder of the player's own, in the player's own group, is
     // what a umask of 002 with a group per user makes of an unpacked copy.
     const bool players_own_group = st.st_uid == getuid() && st.st_gid == getgid();
     const bool group_writes = (st.st_mode & S_IWGRP) != 0 && !players_own_group;
-    return owner && !group_writes && (st.st_mode & S_IWOTH) == 0;
+    return trusted_owner(st, menu_owner) && !group_writes && (st.st_mode & S_IWOTH) == 0;
+}
+
+// Nobody else can put another folder in the place of `folder` between the
+// check and the run: every folder above it is trusted, or sticky with a
+// trusted owner (there nobody moves an entry of another's).
+bool way_held(const std::string& folder, uid_t menu_owner) {
+    for (size_t end = 1; end != std::string::npos; end = folder.find('/', end + 1)) {
+        const std::string above = folder.substr(0, end);
+        struct stat st;
+        if (lstat(above.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        const bool sticky = (st.st_mode & S_ISVTX) != 0 && trusted_owner(st, menu_owner);
+        if (!trusted(st, menu_owner) && !sticky) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -41,7 +58,8 @@ program_place program_beside(const std::string& folder, const std::string& name,
     struct stat program, dir;
     if (lstat(path.c_str(), &program) != 0 || !S_ISREG(program.st_mode) || access(path.c_str(), X_OK) != 0)
         return place;
-    place.what = stat(folder.c_str(), &dir) == 0 && trusted(dir, menu_owner) && trusted(program, menu_owner)
+    place.what = lstat(folder.c_str(), &dir) == 0 && trusted(dir, menu_owner) && trusted(program, menu_owner) &&
+                         way_held(folder, menu_owner)
                      ? beside::found
                      : beside::unsafe;
     if (place.what == beside::found) place.path = path;
