@@ -116,9 +116,11 @@ void prepare_quit_strings() {
     ready_strings = next;
 }
 
-void quit_switches_mouse_off() {
+void switch_mouse_on(unsigned long events) {
+    // The way out first: curses sends the switch at once.
     mouse_on = true;
     prepare_quit_strings();
+    mousemask(static_cast<mmask_t>(events), nullptr);
 }
 
 void quit_writes_too(const std::string& bytes) {

@@ -15,8 +15,9 @@ void install_quit_on_signal();
 // goes to the new bottom row.
 void prepare_quit_strings();
 
-// A program that switched the mouse on: quit_on_signal switches it off too.
-void quit_switches_mouse_off();
+// Switches the mouse reports on (mousemask), with quit_on_signal switching
+// them off again from before the first report can come.
+void switch_mouse_on(unsigned long events);
 
 // Bytes a program owes the terminal on every way out, written last by
 // quit_on_signal too (the window title given back).
