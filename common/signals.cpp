@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -113,6 +114,8 @@ void prepare_quit_strings() {
     // A description with strings this long is broken; its modes are still put back.
     r.length = s.size() <= sizeof r.bytes ? s.size() : 0;
     memcpy(r.bytes, s.data(), r.length);
+    // The buffer is whole before the handler may take it, whatever the compiler reorders.
+    std::atomic_signal_fence(std::memory_order_release);
     ready_strings = next;
 }
 
@@ -135,6 +138,7 @@ void quit_on_signal(int signo) {
     // The modes first, so that the newlines below come out as the shell's do.
     if (terminal_fd >= 0) tcsetattr(terminal_fd, TCSANOW, &found_modes);
     const int ready = ready_strings;
+    std::atomic_signal_fence(std::memory_order_acquire);
     if (ready >= 0) write_all(STDOUT_FILENO, strings[ready].bytes, strings[ready].length);
     if (open_line) write_all(STDOUT_FILENO, "\n", 1);
     write_all(STDOUT_FILENO, "Quit.\n", 6);
