@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "programs.h"
 #include "rules.h"
 #include "screens.h"
 #include "terminal.h"
@@ -13,6 +14,10 @@ int main(int argc, char**) {
         fputs("kelmora: cannot give up extra privileges\n", stderr);
         return 1;
     }
+    // The shell that starts the games looks for them on this path: an empty or
+    // relative entry on it would be the folder the menu was started from,
+    // where anyone may have planted a program of a listed name.
+    if (const char* path = getenv("PATH"); path != nullptr) setenv("PATH", absolute_search_path(path).c_str(), 1);
     if (has_title_stack(getenv("TERM"))) {
         // Saved before it is changed, given back on every way out: they all
         // exit, but Ctrl-C's, which has it written with the rest.

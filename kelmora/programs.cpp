@@ -75,6 +75,22 @@ program_place program_beside_menu(const std::string& name) {
     return program_beside(slash == 0 ? "/" : exe.substr(0, slash), name, menu_owner);
 }
 
+std::string absolute_search_path(const std::string& path) {
+    std::string kept;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string entry = path.substr(start, end - start);
+        if (!entry.empty() && entry[0] == '/') kept += (kept.empty() ? "" : ":") + entry;
+        start = end + 1;
+    }
+    if (!kept.empty()) return kept;
+    // An empty path is the current folder to the shell too.
+    char fallback[256];
+    const size_t n = confstr(_CS_PATH, fallback, sizeof fallback);
+    return n > 0 && n <= sizeof fallback ? fallback : "/bin:/usr/bin";
+}
+
 std::string shell_quoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {

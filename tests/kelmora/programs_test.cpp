@@ -32,6 +32,26 @@ TEST(ShellQuoting, TheShellTakesEveryQuotedTextAsOneLiteralWord) {
     }
 }
 
+TEST(SearchPath, EmptyAndRelativeEntriesAreDropped) {
+    char fallback[256];
+    ASSERT_GT(confstr(_CS_PATH, fallback, sizeof fallback), 0u);
+    const struct {
+        const char* path;
+        std::string kept;
+    } cases[] = {
+        {"/usr/local/bin:/usr/bin:/bin", "/usr/local/bin:/usr/bin:/bin"},
+        {":/usr/bin:/bin", "/usr/bin:/bin"},
+        {"/usr/bin:/bin:", "/usr/bin:/bin"},
+        {"/usr/bin::/bin", "/usr/bin:/bin"},
+        {".:/usr/bin:bin:./x:../y:/bin", "/usr/bin:/bin"},
+        {"/usr/games", "/usr/games"},
+        // Nothing left: the system's own path, as an empty one is the current folder too.
+        {"", fallback},
+        {":.:bin", fallback},
+    };
+    for (const auto& c : cases) EXPECT_EQ(absolute_search_path(c.path), c.kept) << c.path;
+}
+
 class Beside : public ::testing::Test {
 protected:
     void SetUp() override {
