@@ -71,12 +71,14 @@ TEST(FramedScores, ShowsElevenLinesAtMostAndNoMarkWhenNotEntered) {
     EXPECT_EQ(vs.dump().find("p11"), std::string::npos);
 }
 
-TEST(FramedScores, AMalformedLineEndsTheTable) {
+TEST(FramedScores, AMalformedLineIsSkippedAndTheRestShown) {
     virtual_screen vs;
     table_on_stream("ann : 3\nbroken line\ncy : 1\n");
+    vs.type_when_waiting({'x'});  // past the trophy page: the record that fell is cy's, after the bad line
     show_scores(0, framed_settings());
     EXPECT_EQ(vs.text(2, 1, 6), ">>>ann");
-    EXPECT_EQ(trimmed(vs.text(4, 1, 78)), "");
+    EXPECT_EQ(vs.text(4, 1, 3), "cy.");
+    EXPECT_EQ(trimmed(vs.text(6, 1, 78)), "");
 }
 
 TEST(FramedScores, ANarrowTerminalCutsTheRowsInsteadOfCarryingThemOver) {

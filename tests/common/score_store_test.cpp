@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -112,7 +113,7 @@ std::vector<std::string> temporary_files(const std::string& dir, const std::stri
         std::string name = e.path().filename();
         if (name.rfind(table + ".", 0) != 0) continue;
         std::string rest = name.substr(table.size() + 1);
-        if (rest != "lock" && rest != "journal") found.push_back(name);
+        if (rest != "lock" && rest != "journal" && rest != "pending" && rest != "pending2") found.push_back(name);
     }
     return found;
 }
@@ -222,25 +223,31 @@ TEST_F(ScoreStore, MergesIntoTheTableByTheRules) {
     }
 }
 
-TEST_F(ScoreStore, ReadsEveryMalformedTableUpToItsFirstBadLine) {
-    const std::string long_name(70, 'n');
+// A reader that stopped at a bad line made the next merge drop every entry
+// after it: each line it cannot take is skipped, and the rest stays.
+TEST_F(ScoreStore, SkipsEveryLineItCannotTakeAndKeepsTheRest) {
+    const std::string long_name(60, 'n');
     struct bad_case {
         const char* what;
         std::string file;
         std::vector<std::string> kept;
     };
     std::vector<bad_case> cases = {
+        {"a bad line between good ones", "first : 10\nthis line is bad\nsecond : 5\nthird : 4\n",
+         {"first : 10", "second : 5", "third : 4"}},
+        {"a name of 60 characters", "a : 5\n" + long_name + " : 4\nb : 3\n", {"a : 5", "b : 3"}},
+        {"a score one past 64 bits", "a : 5\nover : 9223372036854775808\nb : 3\n", {"a : 5", "b : 3"}},
+        {"a score one below 64 bits", "a : 5\nunder : -9223372036854775809\nb : 3\n", {"a : 5", "b : 3"}},
+        {"not a number", "a : 5\nb : many\nc : 3\n", {"a : 5", "c : 3"}},
+        {"no separator", "a : 5\nb 4\nc : 3\n", {"a : 5", "c : 3"}},
+        {"something after the score", "a : 5\nb : 4 c : 3\nd : 2\n", {"a : 5", "d : 2"}},
+        {"a NUL byte in a name", std::string("a : 5\nb\0c : 4\nd : 3\n", 20), {"a : 5", "d : 3"}},
+        {"a line far too long", "a : 5\n" + std::string(5000, 'x') + " : 4\nb : 3\n", {"a : 5", "b : 3"}},
         {"empty file", "", {}},
         {"blank lines only", "\n\n\n", {}},
-        {"overlong name", "a : 5\n" + long_name + " : 4\nb : 3\n", {"a : 5"}},
-        {"not a number", "a : 5\nb : many\nc : 3\n", {"a : 5"}},
-        {"a number beyond 64 bits", "a : 5\nb : 99999999999999999999\nc : 3\n", {"a : 5"}},
-        {"no separator", "a : 5\nb 4\nc : 3\n", {"a : 5"}},
-        {"a NUL byte in a name", std::string("a : 5\nb\0c : 4\nd : 3\n", 20), {"a : 5"}},
-        {"a name of control characters is still one word", "a : 5\n\x01\x02\x1b[2J : 4\n",
-         {"a : 5", "\x01\x02\x1b[2J : 4"}},
         {"missing newline at the end", "a : 5", {"a : 5"}},
         {"extra spaces", "  a   :   5  \n", {"a : 5"}},
+        {"a name of control characters is made safe", "a : 5\n\x01\x02\x1b[2J : 4\n", {"a : 5", "___[2J : 4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +256,60 @@ TEST_F(ScoreStore, ReadsEveryMalformedTableUpToItsFirstBadLine) {
         EXPECT_EQ(merge_score(table.c_str(), -100, 11), static_cast<int>(c.kept.size()));
         auto expected = c.kept;
         expected.push_back("alice : -100");
-        EXPECT_EQ(read_file(table), lines(expected));
+        EXPECT_EQ(read_file(table), lines(expected)) << "the merge writes the valid entries only";
+        write_file(table, c.file);
+        EXPECT_EQ(whole_table(table), lines(c.kept)) << "the menu's reader takes the same";
+    }
+
+    // The table's size counts entries that can be taken, not lines.
+    std::string with_bad;
+    std::vector<std::string> ten;
+    for (int i = 0; i < 10; ++i) {
+        with_bad += "p" + std::to_string(i) + " : " + std::to_string(100 - i) + "\n" + (i % 3 == 0 ? "junk\n" : "");
+        ten.push_back("p" + std::to_string(i) + " : " + std::to_string(100 - i));
+    }
+    write_file(table, with_bad);
+    EXPECT_EQ(whole_table(table, 10), lines(ten));
+    EXPECT_EQ(merge_score(table.c_str(), 1, 11), 10);
+    ten.push_back("alice : 1");
+    EXPECT_EQ(read_file(table), lines(ten));
+}
+
+// Every reader (the store, the high-score screens through score_stream, the
+// menu) reads a line the same way.
+TEST(TableLine, ReadsEachLineOrNone) {
+    struct line_case {
+        std::string line;
+        bool taken;
+        std::string name;
+        int64_t score;
+    };
+    const std::vector<line_case> cases = {
+        {"alice : 42", true, "alice", 42},
+        {"alice:42", false, "", 0},  // one word, as any reader of the format takes it
+        {"\talice \t:\t -7\r", true, "alice", -7},
+        {"big : 9223372036854775807", true, "big", INT64_MAX},
+        {"small : -9223372036854775808", true, "small", INT64_MIN},
+        {"plus : +5", true, "plus", 5},
+        {"over : 9223372036854775808", false, "", 0},
+        {"over : 99999999999999999999999", false, "", 0},
+        {std::string(59, 'n') + " : 1", true, std::string(59, 'n'), 1},
+        {std::string(60, 'n') + " : 1", false, "", 0},
+        {" : 1", false, "", 0},
+        {"a : ", false, "", 0},
+        {"a : -", false, "", 0},
+        {"a : 1x", false, "", 0},
+        {"a b : 1", false, "", 0},
+        {"a : 1 2", false, "", 0},
+        {"rtl\xe2\x80\xae : 3", true, "rtl_", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        score_entry e;
+        ASSERT_EQ(parse_line(c.line.data(), c.line.size(), e), c.taken);
+        if (!c.taken) continue;
+        EXPECT_EQ(std::string(e.name), c.name);
+        EXPECT_EQ(e.score, c.score);
     }
 }
 
@@ -271,6 +331,8 @@ TEST_F(ScoreStore, WritesOneSafeWordForAnyPlayerName) {
         {sixty.c_str(), nullptr, std::string(59, 'x')},
         {split.c_str(), nullptr, std::string(58, 'y')},
         {"esc\x1b[1m", nullptr, "esc_[1m"},
+        {"\xe2\x80\xae" "ecila", nullptr, "_ecila"},
+        {"\xc2\x9b" "2J\xff", nullptr, "_2J_"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
@@ -286,6 +348,66 @@ TEST_F(ScoreStore, WritesOneSafeWordForAnyPlayerName) {
         rewind(score_stream);
         EXPECT_EQ(read_entry(score_stream, name, &score), 2) << "every written line reads back";
     }
+}
+
+// What one player's name can do on every other player's screen: a name is
+// printable, valid UTF-8, and draws as the characters it holds.
+TEST(PlayerNames, AreMadePrintableValidUtf8) {
+    struct name_case {
+        const char* what;
+        std::string raw;
+        std::string safe;
+    };
+    const std::vector<name_case> cases = {
+        {"plain", "alice", "alice"},
+        {"letters of other scripts stay", "j\xc3\xbcrgen\xe6\x97\xa5", "j\xc3\xbcrgen\xe6\x97\xa5"},
+        {"a combining mark on its letter stays", "e\xcc\x81", "e\xcc\x81"},
+        {"a combining mark with nothing before it", "\xcc\x81" "bob", "_bob"},
+        {"a combining mark after a replaced character", "a \xcc\x81", "a__"},
+        {"C0 controls and DEL", "a\x01\x1b[2J\x7f", "a__[2J_"},
+        {"C1 controls", "a\xc2\x85" "b\xc2\x9b" "c", "a_b_c"},
+        {"right-to-left override", "\xe2\x80\xae" "ecila", "_ecila"},
+        {"marks and isolates of direction", "\xe2\x80\x8e\xe2\x80\x8fx\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9",
+         "__x___"},
+        {"invalid bytes", "a\xff" "b\xfe", "a_b_"},
+        {"a cut character", "ab\xe6\x97", "ab__"},
+        {"an overlong encoding", "\xc0\xafx", "__x"},
+        {"a surrogate", "\xed\xa0\x80x", "___x"},
+        {"blanks", "two words\tand\xc2\xa0more", "two_words_and_more"},
+        {"59 bytes at most, never half a character", std::string(58, 'y') + "\xc3\xa9z", std::string(58, 'y')},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(safe_name(c.raw), c.safe);
+        EXPECT_EQ(safe_name(c.safe), c.safe) << "a safe name stays as it is";
+    }
+}
+
+// A name fits its column by the cells it takes on the screen.
+TEST(PlayerNames, FitAColumnByDisplayWidth) {
+    if (setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
+    struct fit_case {
+        std::string name;
+        int columns;
+        std::string shown;
+        int width;
+    };
+    const std::vector<fit_case> cases = {
+        {"alice", 10, "alice", 5},
+        {"alice", 3, "ali", 3},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 5, "\xe6\x97\xa5\xe6\x9c\xac", 4},  // two cells each
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6},
+        {"e\xcc\x81" "e\xcc\x81", 1, "e\xcc\x81", 1},  // a mark takes no cell of its own
+        {"j\xc3\xbcrgen", 20, "j\xc3\xbcrgen", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = -1;
+        EXPECT_EQ(fit_width(c.name, c.columns, &width), c.shown);
+        EXPECT_EQ(width, c.width);
+    }
+    setlocale(LC_ALL, "C");
 }
 
 TEST_F(ScoreStore, FallsBackToTheLoginNameWithoutPlayerOrUser) {
@@ -539,6 +661,9 @@ TEST_F(ScoreStore, KeepsThePermissionBitsOfTheTable) {
     EXPECT_EQ(fs::status(shared + "/g_scores.lock").permissions(), fs::perms(0640));
     EXPECT_EQ(fs::status(shared + "/g_scores").permissions(), fs::perms(0664));
     EXPECT_EQ(fs::status(shared + "/g_scores.journal").permissions(), fs::perms(0664));
+    // Whoever can open a file of waiting results can hold its lock: the games alone.
+    EXPECT_EQ(fs::status(shared + "/g_scores.pending").permissions(), fs::perms(0660));
+    EXPECT_EQ(fs::status(shared + "/g_scores.pending2").permissions(), fs::perms(0660));
 }
 
 TEST_F(ScoreStore, ClosesTheStreamItReplaces) {
@@ -922,14 +1047,16 @@ TEST_F(ScoreStore, ASharedFileOfAnyoneButTheDirectorysOwnerIsRefused) {
     fs::create_directories(shared);
     fs::create_directories(home);
     setenv("HOME", home.c_str(), 1);
-    for (const char* whose : {"g_scores.lock", "g_scores", "g_scores.journal"}) {
+    for (const char* whose : {"g_scores.lock", "g_scores", "g_scores.journal", "g_scores.pending"}) {
         SCOPED_TRACE(whose);
         for (const auto& e : fs::directory_iterator(shared)) fs::remove(e.path());
         fs::remove(home + "/.g_scores");
         write_file(shared + "/g_scores.lock", "");
         write_file(shared + "/g_scores", "a : 5\n");
         write_file(shared + "/g_scores.journal", journal(3, false, ""));
-        for (const char* name : {"g_scores.lock", "g_scores", "g_scores.journal"})
+        write_file(shared + "/g_scores.pending", "");
+        write_file(shared + "/g_scores.pending2", "");
+        for (const char* name : {"g_scores.lock", "g_scores", "g_scores.journal", "g_scores.pending", "g_scores.pending2"})
             ASSERT_EQ(chmod((shared + "/" + name).c_str(), 0666), 0);
         ASSERT_EQ(chown((shared + "/" + whose).c_str(), 65534, 65534), 0);
         EXPECT_FALSE(hold_shared_table(shared.c_str(), "g_scores"));
@@ -980,8 +1107,8 @@ TEST_F(ScoreStore, TemporaryFilesKilledGamesLeftGoAtTheNextMerge) {
     ASSERT_TRUE(hold_shared_table(shared.c_str(), "g_scores"));
     left.clear();
     for (const auto& e : fs::directory_iterator(shared)) left.insert(e.path().filename());
-    EXPECT_EQ(left, (std::set<std::string>{"g_scores", "g_scores.lock", "g_scores.journal", "g_scores.backup",
-                                           "g_scores.202611", "g_scores.bak"}));
+    EXPECT_EQ(left, (std::set<std::string>{"g_scores", "g_scores.lock", "g_scores.journal", "g_scores.pending",
+                                           "g_scores.pending2", "g_scores.backup", "g_scores.202611", "g_scores.bak"}));
 }
 
 // The two roads of a merge, as a game runs them in a process of its own.
