@@ -56,7 +56,7 @@ void framed_trophy_page(const char* holder, int64_t record, const score_screen& 
     for (int i = 0; i < 9; ++i) {
         if (i == 4) put_format(8 + i, 30, inside_frame, framed_trophy[i], record);
         else if (i == 6)
-            put_format(8 + i, 30, inside_frame, "%s%s!", framed_trophy[i], right_aligned(holder, 7, 33).c_str());
+            put_format(8 + i, 30, inside_frame, "%s%s!", framed_trophy[i], right_aligned(holder, 7, inside_frame - 44).c_str());
         else put_format(8 + i, 30, inside_frame, "%s", framed_trophy[i]);
     }
     put_format(21, 29, inside_frame, "Press a key to continue");
