@@ -71,6 +71,7 @@ void play(world& w, shown_frame& shown) {
 }  // namespace blockhop
 
 int main() {
+    install_quit_on_signal();
     using namespace blockhop;
     if (start_curses()) init_palette();
     world w;

@@ -1,4 +1,4 @@
-// Start-up, SIGINT and key reads shared by every program.
+// Start-up and key reads shared by every program.
 #include "terminal.h"
 
 #include "privilege.h"
@@ -25,6 +25,7 @@ bool argument_line_open = false;
 void end_argument_line() {
     if (!argument_line_open) return;
     argument_line_open = false;
+    quit_line_open(false);
     putchar('\n');
     fflush(stdout);
 }
@@ -37,6 +38,7 @@ void refuse_arguments(int argc) {
     // Out before curses takes the screen.
     fflush(stdout);
     argument_line_open = true;
+    quit_line_open(true);
     // Every way out after endwin: a plain return from main or exit() (the
     // prompt of the shell would cover the message too), "Quit." below.
     atexit(end_argument_line);
@@ -53,8 +55,6 @@ namespace {
 
 }  // namespace
 
-void quit_on_signal(int signo) { leave_saying_quit(signo); }
-
 void quit_program() { leave_saying_quit(0); }
 
 bool colours_wanted() {
@@ -67,10 +67,10 @@ bool start_curses() {
     // Before curses reads the player's terminal description: a set-group-id
     // game opens its shared table with the games group, then gives the group up for good.
     start_shared_scores();
-    signal(SIGINT, quit_on_signal);
     // Without the locale, line-drawing characters come out as letters in UTF-8 terminals.
     setlocale(LC_ALL, "");
     initscr();
+    prepare_quit_strings();
     noecho();
     cbreak();
     keypad(stdscr, TRUE);
@@ -318,6 +318,7 @@ int read_key(WINDOW* w, const redraw_fn& redraw) {
         // (ungetmouse) has no report of read_key's to go with it.
         if (key == KEY_MOUSE && mouse_taking != mouse_keys::curses) continue;
         if (key != KEY_RESIZE) return key;
+        prepare_quit_strings();
         if (redraw) redraw();
         else repaint();
     }

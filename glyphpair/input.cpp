@@ -5,6 +5,7 @@ namespace glyphpair {
 
 void start_mouse() {
     mousemask(ALL_MOUSE_EVENTS, nullptr);
+    quit_switches_mouse_off();
     take_mouse_reports(mouse_keys::every_report);
 }
 

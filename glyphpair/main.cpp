@@ -60,6 +60,7 @@ bool finish_game(const board& b, int64_t elapsed) {
 }  // namespace glyphpair
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace glyphpair;
     refuse_arguments(argc);
     const bool colours = start_curses();

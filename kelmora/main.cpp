@@ -1,15 +1,29 @@
 // kelmora: the menu that starts the games, asks for the player's name and shows the score tables.
 #include <cstdio>
+#include <cstdlib>
 
 #include "rules.h"
 #include "screens.h"
 #include "terminal.h"
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace kelmora;
     if (!drop_extra_privileges()) {
         fputs("kelmora: cannot give up extra privileges\n", stderr);
         return 1;
+    }
+    if (has_title_stack(getenv("TERM"))) {
+        // Saved before it is changed, given back on every way out: the ones
+        // that exit, and Ctrl-C, which ends the program without exit's handlers.
+        static const char give_title_back[] = "\033[23;0t";
+        printf("\033[22;0t");
+        fflush(stdout);
+        atexit([] {
+            printf("%s", give_title_back);
+            fflush(stdout);
+        });
+        quit_also_writes(give_title_back);
     }
     // Window title, then icon name.
     printf("\033]2;%s\a", "KELMORA!");

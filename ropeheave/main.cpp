@@ -40,6 +40,7 @@ void play(race& r) {
 }  // namespace ropeheave
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace ropeheave;
     refuse_arguments(argc);
     if (start_curses()) init_palette();

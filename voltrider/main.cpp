@@ -53,6 +53,7 @@ void play(game& g) {
 }  // namespace voltrider
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace voltrider;
     refuse_arguments(argc);
     bool colours = start_curses();
