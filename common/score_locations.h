@@ -11,7 +11,7 @@ extern const char* const system_score_dir;
 struct score_location {
     std::string path;
     bool shared;  // the directory every player's games write into
-    bool home;    // the player's own hidden file, which may be a link of the player's
+    bool home = false;  // the player's own hidden file, which may be a link of the player's
 };
 
 // The files where a table may be, in the order the games try them and the
