@@ -89,7 +89,7 @@ void show_controls_help() {
 
 void show_gameplay_help() { show_help_page(gameplay_page); }
 
-void draw_end_screen(long elapsed) {
+void draw_end_screen(int64_t elapsed) {
     put(15, 0, time_spent(elapsed).c_str());
     // The question follows the result on its row, and only there; the cursor,
     // shown while the question waits, ends right after it.

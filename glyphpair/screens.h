@@ -35,6 +35,6 @@ void show_controls_help();
 void show_gameplay_help();
 
 // Rows 13 and 15 under the solved board: the result, the question and the time.
-void draw_end_screen(long elapsed);
+void draw_end_screen(int64_t elapsed);
 
 }  // namespace glyphpair
