@@ -86,11 +86,18 @@ km_set_group_id() {
 }
 
 # km_remove_empty_tables DIR "GAMES" "FILES": the files of each table that holds
-# no result, or whose table is gone; a table with results stays with its files.
+# no result, or whose table is gone; a table with results stays with its files,
+# and so does one with results still waiting beside it for a held table.
 km_remove_empty_tables() {
     for km_game in $2; do
         km_table=$1/${km_game}_scores
-        if [ ! -L "$km_table" ] && [ -s "$km_table" ]; then
+        km_holds=
+        for km_results in "$km_table" "$km_table.pending" "$km_table.pending2"; do
+            if [ ! -L "$km_results" ] && [ -s "$km_results" ]; then
+                km_holds=yes
+            fi
+        done
+        if [ -n "$km_holds" ]; then
             continue
         fi
         for km_entry in $3; do
