@@ -105,8 +105,9 @@ km_table_files() {
         return 0
     fi
     for km_game in $3; do
-        # What an install killed half-way left.
-        rm -f "$1/${km_game}_scores".tmp.??????
+        # What an install killed half-way left, or anything a player put under
+        # such a name while they could write here (rm follows no link in it).
+        rm -rf -- "$1/${km_game}_scores".tmp.??????
         for km_entry in $4; do
             km_table_file "$1" "${km_game}_scores${km_entry%%=*}" "${km_entry#*=}" "$2" "${km_game}_scores" || return 1
         done

@@ -39,8 +39,9 @@ exec $real "\$@"
 EOF
     "$real_chmod" 0755 "$work/shim/$tool"
 done
-# run FUNCTION ARGS...: a function of score_files.sh, in a shell of its own, with the stand-ins.
-run() { PATH="$work/shim:$PATH" sh -c '. "$0" && "$@"' "$functions" "$@" 2> "$work/said"; }
+# run FUNCTION ARGS...: a function of score_files.sh, in a shell of its own,
+# with the stand-ins, stopping at the first failing command as postinst does.
+run() { PATH="$work/shim:$PATH" sh -ec '. "$0"; "$@"' "$functions" "$@" 2> "$work/said"; }
 victim() {  # victim NAME: a root-only file outside
     printf 'root only\n' > "$work/$1"
     chmod 0600 "$work/$1"
@@ -86,6 +87,17 @@ run km_table_files "$dir" "$group" arrowpip ".lock=0640 =0664 .journal=0664"
 check "once it is root's alone, the files are made" \
     [ "$(stat -c '%U:%G %a' "$dir/arrowpip_scores.lock" "$dir/arrowpip_scores" | tr '\n' ' ')" = \
       "root:$group 640 root:$group 664 " ]
+
+echo "--- folders a player left under the names of a killed install's leftovers"
+dir=$work/leftovers
+mkdir -m 0755 "$dir"
+mkdir -p "$dir/arrowpip_scores.tmp.abcdef/deep/er" "$dir/arrowpip_scores.tmp.ghijkl"
+ln -s "$work/shadow2" "$dir/arrowpip_scores.tmp.ghijkl/link"
+run km_table_files "$dir" "$group" arrowpip ".lock=0640 =0664 .journal=0664"
+status=$?
+check "the tables' files are made all the same" [ $status -eq 0 -a -f "$dir/arrowpip_scores.journal" ]
+check "the folders are gone" [ -z "$(find "$dir" -name '*.tmp.*')" ]
+check "and nothing they linked to" unchanged shadow2
 
 echo "--- removal: results in the journal of an empty table"
 dir=$work/remove
