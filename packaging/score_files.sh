@@ -16,21 +16,29 @@ if mv --version >/dev/null 2>&1; then km_mv_onto=-T; else km_mv_onto=; fi
 # their owners may move), and DIR is root's wherever another may write beside
 # it. Otherwise a member of the group that may write /var/games (some systems
 # give it that) could put a link in place of DIR, or of a folder on the way,
-# between a check below and the chmod or the file it was for.
+# between a check below and the chmod or the file it was for. Each folder on
+# the way as written is followed to where the kernel finds it, and every folder
+# above that is checked too: a link on the way must sit where only root may move it.
 km_only_root_above() {
-    km_up=$(cd -P -- "$(dirname -- "$1")" 2>/dev/null && pwd -P) || return 1
+    km_way=$(dirname -- "$1")
+    km_up=$(cd -P -- "$km_way" 2>/dev/null && pwd -P) || return 1
     if [ -n "$(find "$km_up" -prune \( -perm -0020 -o -perm -0002 \) 2>/dev/null)" ] &&
        [ -z "$(find "$1" -prune -user 0 2>/dev/null)" ]; then
         echo "kelmora: $1 is not root's, and others may write $km_up; shared scores are left out" >&2
         return 1
     fi
     while :; do
-        if [ -z "$(find "$km_up" -prune -type d -user 0 \( -perm -1000 -o ! \( -perm -0020 -o -perm -0002 \) \) 2>/dev/null)" ]; then
-            echo "kelmora: $km_up, above $1, is not root's alone to write; shared scores are left out" >&2
-            return 1
-        fi
-        [ "$km_up" = / ] && return 0
-        km_up=$(dirname -- "$km_up")
+        km_up=$(cd -P -- "$km_way" 2>/dev/null && pwd -P) || return 1
+        while :; do
+            if [ -z "$(find "$km_up" -prune -type d -user 0 \( -perm -1000 -o ! \( -perm -0020 -o -perm -0002 \) \) 2>/dev/null)" ]; then
+                echo "kelmora: $km_up, above $1, is not root's alone to write; shared scores are left out" >&2
+                return 1
+            fi
+            [ "$km_up" = / ] && break
+            km_up=$(dirname -- "$km_up")
+        done
+        [ "$km_way" = / ] && return 0
+        km_way=$(dirname -- "$km_way")
     done
 }
 

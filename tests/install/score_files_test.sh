@@ -61,6 +61,14 @@ check "and says why" grep -q "not root's alone to write" "$work/said"
 check "no root-only file is opened to everyone through a link swapped in" unchanged shadow1
 check "the directory is left as it was" [ "$(stat -c %a "$games_dir/kelmora")" = 775 ]
 
+echo "--- a link on the way to the score directory, in a folder others may write"
+mkdir -m 0777 "$work/open_above"
+mkdir -m 0755 "$work/real_games" "$work/real_games/kelmora"
+ln -s "$work/real_games" "$work/open_above/games"
+run km_score_dir "$work/open_above/games/kelmora" "$group"
+check "the install refuses it: whoever may write there may point the link elsewhere" [ $? -ne 0 ]
+check "and leaves the directory as it was" [ "$(stat -c '%U:%G %a' "$work/real_games/kelmora")" = "root:root 755" ]
+
 echo "--- a sticky folder others may write: only a directory of root's counts"
 sticky=$work/sticky
 mkdir -m 1777 "$sticky"
