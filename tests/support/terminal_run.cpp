@@ -395,7 +395,6 @@ bool terminal_run::wait_answerable(double seconds) {
     // The deaf time began before the call, with the page: once as much time
     // has passed on the program's clock, a flashing page answers.
     const uint64_t clock_at_call = words_ != nullptr ? word(GATE_CLOCK_NS) : 0;
-    const deadline deaf_time_over(deaf_time_ms / 1000.0);
     for (deadline d(seconds); !d.passed();) {
         if (at_gate()) {
             if (word(GATE_KIND) == GATE_INPUT && queued_input() == 0 &&
@@ -407,10 +406,7 @@ bool terminal_run::wait_answerable(double seconds) {
             continue;
         }
         // The gate's own wait has no time-out either: it is looked at again after the calls.
-        const bool flashing = words_ == nullptr && deaf_time_over.passed();
-        auto answers = [&] {
-            return queued_input() == 0 && !at_gate() && (waits_without_time_out() || (flashing && waits_for_input()));
-        };
+        auto answers = [&] { return queued_input() == 0 && !at_gate() && waits_without_time_out(); };
         if (answers()) {
             // Twice, a little apart: a call caught on its way through is not a wait.
             pause_ms(20);

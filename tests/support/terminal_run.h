@@ -94,10 +94,11 @@ public:
     // its deaf time is over (a wait after play drops every key of its first
     // deaf_time_ms, through timed reads); false on time-out. Call it once the
     // page shows. It returns when the program reads keys with no time-out, or,
-    // for a flashing page, which reads with one every tenth, when the deaf time
-    // has passed on the program's clock since the call and the program waits
-    // for input. A gated program is stepped past its pauses (the deaf time's
-    // reads among them) until then.
+    // in a gated run, when the deaf time has passed on the program's clock
+    // since the call and the program waits at the gate for input, as a flashing
+    // page does, which reads with a time-out every tenth. A gated program is
+    // stepped past its pauses (the deaf time's reads among them) until then.
+    // A flashing page in a run that is not gated gives no such sign.
     bool wait_answerable(double seconds = 10);
     // Polls until the program has ended; its exit status, or -1 on time-out.
     // Everything it printed is on the screen by then.
