@@ -103,11 +103,13 @@ TEST(CoilclashE2E, A24By80TerminalGetsA17By75ArenaAndThePlayerRunsIntoTheWall) {
 }
 
 TEST(CoilclashE2E, SteeredRightThePlayerEndsAgainstTheRightWall) {
-    auto run = launch();
+    // Gated: on a busy machine the snake must not reach another wall before the key does.
+    auto run = launch({}, true);
     terminal_run& t = *run;
     ASSERT_TRUE(t.wait_for("Your wins: 0"));
     t.keys({"l"});
-    ASSERT_TRUE(t.wait_for(question)) << t.screen();
+    ASSERT_TRUE(t.settle());
+    ASSERT_TRUE(t.step_until(question, 400)) << t.screen();
     ASSERT_TRUE(t.wait_answerable());
     EXPECT_NE(t.row(1).find("Computer's wins: 1"), std::string::npos);
     // Some arena row ends in a run of snake cells (blanks with attributes) touching the right border.
@@ -198,7 +200,8 @@ TEST(CoilclashE2E, QuitKeysAndInterruptSayQuit) {
 }
 
 TEST(CoilclashE2E, AnOptionFixesTheSizeWhateverTheTerminal) {
-    auto run = launch({"-l", "20"});
+    // Gated: a game lost while the arena is read would leave 'q' to the question's deaf time.
+    auto run = launch({"-l", "20"}, true);
     terminal_run& t = *run;
     ASSERT_TRUE(t.wait_for("Your wins: 0"));
     EXPECT_EQ(t.row(3), "┌" + repeat("─", 40) + "┐");

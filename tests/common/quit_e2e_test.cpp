@@ -171,10 +171,9 @@ bool eventually(Holds holds, double seconds = 10) {
 // between short sleeps: that is where the merge stands when Ctrl-C comes. The
 // game is held still there (a stop), so that the lock's patience cannot run out
 // however slow the machine, and continued once the interrupt is on its way.
+// Not gated: a gated run's clock would let the whole patience pass at once.
 TEST(CtrlC, WhileTheResultWaitsForTheTablesLockEndsTheGameAndLeavesTheTableAsItWas) {
-    terminal_run::options o;
-    o.gated = true;
-    terminal_run t(program_path("ropeheave"), o);
+    terminal_run t(program_path("ropeheave"));
     const std::string table = t.scores_dir() + "/ropeheave_scores";
     std::ofstream(table) << "champ : 100\n";
     // The home file too: a game that gave up waiting would go there next.

@@ -373,12 +373,13 @@ TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("mia"));
     EXPECT_EQ(t.screen().find("ann"), std::string::npos);
-    EXPECT_NE(t.row(1).find("arrowpip High Scores: your home file (~/.arrowpip_scores)"), std::string::npos)
-        << t.screen();
+    EXPECT_NE(t.row(1).find("arrowpip High Scores: shared by all players"), std::string::npos) << t.screen();
 
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("zed"));
     EXPECT_EQ(t.screen().find("mia"), std::string::npos);
+    EXPECT_NE(t.row(1).find("arrowpip High Scores: your home file (~/.arrowpip_scores)"), std::string::npos)
+        << t.screen();
 
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("tubelink_scores"));

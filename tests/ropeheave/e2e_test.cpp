@@ -82,20 +82,24 @@ TEST(RopeheaveGame, BeatingTheRecordShowsTheTrophyPage) {
 }
 
 TEST(RopeheaveGame, PagesStayWholeAndInsideTheFrameThroughAResize) {
-    terminal_run t(program_path("ropeheave"));
+    // Gated: on a busy machine the opponent must not win while the pages are resized.
+    terminal_run::options o;
+    o.gated = true;
+    terminal_run t(program_path("ropeheave"), o);
     const std::string holder(59, 'h');
     std::ofstream(t.scores_dir() + "/ropeheave_scores") << holder << " : 1\n";
     ASSERT_TRUE(t.wait_for("Type!"));
+    // Each key costs a throttle's pause, which a gated run holds until stepped.
     t.keys({"F1"});
-    ASSERT_TRUE(t.wait_for("GAME PLAY"));
+    ASSERT_TRUE(t.step_until("GAME PLAY", 5));
     shrink_and_grow(t, "GAME PLAY", 10, 30);
     EXPECT_NE(t.row(3).find("Type those things and beat the other guy"), std::string::npos);
     t.keys({"z"});
-    ASSERT_TRUE(t.wait_for("Type!"));
+    ASSERT_TRUE(t.step_until("Type!", 5));
     t.type(queue_on_screen(t).substr(0, 1));
-    ASSERT_TRUE(t.wait_for("Score: 1"));
+    ASSERT_TRUE(t.step_until("Score: 1", 5));
     t.keys({"q"});
-    ASSERT_TRUE(t.wait_for("CONGRATULATIONS!!"));
+    ASSERT_TRUE(t.step_until("CONGRATULATIONS!!", 5));
     // The holder's name stops inside the frame instead of running on into the next row.
     EXPECT_EQ(t.row(14).substr(30), "  ___|    |___" + holder.substr(0, 35));
     EXPECT_EQ(t.row(15), std::string(30, ' ') + " |            |");
