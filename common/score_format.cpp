@@ -68,6 +68,20 @@ bool is_control(char32_t cp) {
            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
 }
 
+// Characters that draw nothing at all, wherever they stand: "alice" with one
+// of them in it would look exactly like "alice". Joiners go too, since between
+// two letters they join nothing a terminal shows.
+bool is_invisible(char32_t cp) {
+    static const char32_t ranges[][2] = {
+        {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F},
+        {0x200B, 0x200D}, {0x2060, 0x2064}, {0x206A, 0x206F}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},
+        {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF9, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto& r : ranges)
+        if (cp >= r[0] && cp <= r[1]) return true;
+    return false;
+}
+
 bool is_blank_char(char32_t cp) {
     return cp == ' ' || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
            cp == 0x205F || cp == 0x3000;
@@ -178,7 +192,7 @@ std::string safe_name(const std::string& raw) {
             len = 1;
             piece = "_";
             base = false;
-        } else if (is_control(cp) || is_blank_char(cp) || (is_combining(cp) && !base)) {
+        } else if (is_control(cp) || is_blank_char(cp) || is_invisible(cp) || (is_combining(cp) && !base)) {
             piece = "_";
             base = false;
         } else {

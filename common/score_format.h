@@ -38,8 +38,10 @@ std::string table_line(const char* name, int64_t score);
 
 // Makes `raw` a name the format can hold and every player's terminal draws as
 // written: at most max_name_length bytes of valid UTF-8 with no blank. Each
-// invalid byte, control (C0, C1, DEL), blank, direction control and combining
-// mark with nothing before it to combine with becomes '_'. Empty when `raw` is.
+// invalid byte, control (C0, C1, DEL), blank, direction control, character
+// that draws nothing (zero-width spaces and joiners, variation selectors) and
+// combining mark with nothing before it to combine with becomes '_'. Empty
+// when `raw` is.
 std::string safe_name(const std::string& raw);
 
 // The name a new entry is written under: KM_PLAYER, USER, the login name or

@@ -374,6 +374,12 @@ TEST(PlayerNames, AreMadePrintableValidUtf8) {
         {"an overlong encoding", "\xc0\xafx", "__x"},
         {"a surrogate", "\xed\xa0\x80x", "___x"},
         {"blanks", "two words\tand\xc2\xa0more", "two_words_and_more"},
+        // Each of these draws nothing: "alice" with one of them would look exactly like "alice".
+        {"zero-width space, word joiner, byte order mark", "alice\xe2\x80\x8b" "a\xe2\x81\xa0" "b\xef\xbb\xbf",
+         "alice_a_b_"},
+        {"zero-width joiners between letters or at the end", "al\xe2\x80\x8dice\xe2\x80\x8c", "al_ice_"},
+        {"soft hyphen and grapheme joiner", "ali\xc2\xad" "ce\xcd\x8f", "ali_ce_"},
+        {"variation selectors and tags", "alice\xef\xb8\x8f\xf3\xa0\x80\x81", "alice__"},
         {"59 bytes at most, never half a character", std::string(58, 'y') + "\xc3\xa9z", std::string(58, 'y')},
         {"empty", "", ""},
     };
