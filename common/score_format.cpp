@@ -19,21 +19,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' |
 // No entry is near this long; the rest of a longer line is skipped unread.
 constexpr size_t longest_line = 256;
 
-// Reads one line, without its newline, keeping at most longest_line bytes;
-// false at the end of the stream. `whole` is false for a line cut short.
-bool next_line(FILE* in, std::string& line, bool& whole) {
-    line.clear();
-    whole = true;
-    int c = getc(in);
-    if (c == EOF) return false;
-    while (c != EOF && c != '\n') {
-        if (line.size() < longest_line) line += static_cast<char>(c);
-        else whole = false;
-        c = getc(in);
-    }
-    return true;
-}
-
 // Decodes one UTF-8 character at `s` (of `n` bytes): its code point and
 // length, or -1 for an invalid byte (an overlong form, a surrogate, past U+10FFFF).
 int decode(const unsigned char* s, size_t n, char32_t& cp) {
@@ -137,39 +122,60 @@ bool parse_line(const char* line, size_t length, score_entry& e) {
     return true;
 }
 
-int read_entry(FILE* in, char name[max_name_length + 1], int64_t* score) {
-    std::string line;
-    bool whole = false;
-    score_entry e;
-    while (next_line(in, line, whole)) {
-        if (!whole || !parse_line(line.data(), line.size(), e)) continue;
-        std::memcpy(name, e.name, sizeof e.name);
-        *score = e.score;
-        return 2;
+void table_reader::take(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n && !full(); ++i) {
+        if (bytes[i] == '\n') end_line();
+        else if (line_.size() < longest_line) line_ += bytes[i];
+        else whole_ = false;
     }
-    std::memset(name, 0, max_name_length + 1);
-    return EOF;
+}
+
+void table_reader::finish() {
+    if (!line_.empty() || !whole_) end_line();
+}
+
+void table_reader::end_line() {
+    score_entry e;
+    if (!full() && whole_ && parse_line(line_.data(), line_.size(), e)) entries.push_back(e);
+    line_.clear();
+    whole_ = true;
+}
+
+int read_entry(FILE* in, char name[max_name_length + 1], int64_t* score) {
+    // One character at a time: the stream stays just past the entry read.
+    table_reader one(1);
+    int c;
+    while (one.entries.empty() && (c = getc(in)) != EOF) {
+        const char byte = static_cast<char>(c);
+        one.take(&byte, 1);
+    }
+    if (one.entries.empty()) one.finish();
+    if (one.entries.empty()) {
+        std::memset(name, 0, max_name_length + 1);
+        return EOF;
+    }
+    std::memcpy(name, one.entries[0].name, sizeof one.entries[0].name);
+    *score = one.entries[0].score;
+    return 2;
 }
 
 std::vector<score_entry> read_scores(FILE* in, int most) {
-    std::vector<score_entry> entries;
     rewind(in);
-    score_entry e;
-    while (static_cast<int>(entries.size()) < most && read_entry(in, e.name, &e.score) == 2) entries.push_back(e);
-    return entries;
+    table_reader reader(most);
+    int c;
+    while (!reader.full() && (c = getc(in)) != EOF) {
+        const char byte = static_cast<char>(c);
+        reader.take(&byte, 1);
+    }
+    reader.finish();
+    return reader.entries;
 }
 
 std::vector<score_entry> parse_scores(const std::string& text, int most) {
-    std::vector<score_entry> entries;
-    score_entry e;
-    size_t at = 0;
-    while (at < text.size() && static_cast<int>(entries.size()) < most) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        if (parse_line(text.data() + at, end - at, e)) entries.push_back(e);
-        at = end + 1;
-    }
-    return entries;
+    table_reader reader(most);
+    reader.take(text.data(), text.size());
+    reader.finish();
+    return reader.entries;
 }
 
 std::string table_line(const char* name, int64_t score) {

@@ -33,6 +33,24 @@ std::vector<score_entry> read_scores(FILE* in, int most);
 // The same over a table's text.
 std::vector<score_entry> parse_scores(const std::string& text, int most);
 
+// The same over a table handed over in pieces, as a file is read: every
+// reader splits lines, and skips one too long, here.
+class table_reader {
+public:
+    explicit table_reader(int most) : most_(most) {}
+    void take(const char* bytes, size_t n);
+    // The last line, when it has no newline.
+    void finish();
+    bool full() const { return static_cast<int>(entries.size()) >= most_; }
+    std::vector<score_entry> entries;
+
+private:
+    void end_line();
+    std::string line_;
+    bool whole_ = true;
+    int most_;
+};
+
 // One table line, newline included.
 std::string table_line(const char* name, int64_t score);
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "store_io.h"
 
@@ -394,13 +395,13 @@ bool read_whole_table(const char* path, int most, std::vector<score_entry>& entr
                 continue;
             }
         }
-        std::string text;
-        bool ok = store::read_all(fd, text);
+        std::vector<score_entry> read;
+        bool ok = store::read_table(fd, most, read);
         close(fd);
         if (!ok || !look_at_journal(journal, after)) return false;
         // The journal as it was: no rewrite began or ended while the table was read.
         if (after == before) {
-            entries = parse_scores(text, most);
+            entries = std::move(read);
             return true;
         }
     }
