@@ -75,7 +75,7 @@ bool keep_copy(const std::string& text, int table) {
 bool any_waiting(const table_files& f) {
     for (int fd : f.pending) {
         std::string bytes;
-        if (fd < 0 || !read_all(fd, bytes)) continue;
+        if (fd < 0 || !read_all(fd, bytes, waiting_cap)) continue;
         for (const waiting_result& w : waiting_in(bytes))
             if (!w.taken) return true;
     }
@@ -95,7 +95,7 @@ bool fold_in(const table_files& f, int n, const int64_t* score, uint64_t* genera
     for (int i = 0; i < pending_files; ++i) {
         std::string bytes;
         if (f.pending[i] < 0) continue;
-        if (!read_all(f.pending[i], bytes)) return false;
+        if (!read_all(f.pending[i], bytes, waiting_cap)) return false;
         entry.folded[i] = bytes.size();
         // In the order they were added: of two equal scores the later ranks higher.
         for (const waiting_result& w : waiting_in(bytes)) {

@@ -1522,6 +1522,23 @@ TEST_F(ScoreStore, AWaitingLineCutShortIsIgnoredNotMisread) {
     }
 }
 
+// A file of waiting results grows while one game holds the lock and others
+// keep finishing. Read only as far as its first megabyte, it hid the results
+// after that from every merge, and the merge then emptied it with them in it.
+TEST_F(ScoreStore, AResultWaitingPastAMegabyteOfTakenOnesGoesInAndIsNotEmptiedAway) {
+    std::string taken;
+    while (taken.size() <= (1u << 20)) taken += "\nold : 1 -\n";
+    write_file(table, "a : 5\n");
+    write_file(table + ".pending", taken + "\nlate : 77 +\n");
+    write_file(table + ".pending2", "");
+    ASSERT_TRUE(hold_shared_table(dir.c_str(), "table"));
+    EXPECT_EQ(save_score_in(dir.c_str(), "table", 1, 10), 2);
+    EXPECT_EQ(read_file(table), "late : 77\na : 5\nalice : 1\n");
+    EXPECT_EQ(read_file(table + ".pending"), "") << "emptied only once everything in it is in the table";
+    EXPECT_EQ(save_score_in(dir.c_str(), "table", 0, 10), 3);
+    EXPECT_EQ(count_of(read_file(table), "late : 77\n"), 1u);
+}
+
 // A table of several players kept in a KM_SCORES_DIR of theirs gets the same
 // when whoever set it up made its files of waiting results.
 TEST_F(ScoreStore, AnyTableWithFilesOfWaitingResultsKeepsAResultThatMetAHeldLock) {
