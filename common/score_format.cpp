@@ -108,7 +108,8 @@ bool parse_line(const char* line, size_t length, score_entry& e) {
     if (p == end || *p != ':') return false;
     ++p;
     while (p < end && is_blank(*p)) ++p;
-    if (p < end && *p == '+') ++p;
+    // One sign at most: "+-5" is no number.
+    if (p < end && *p == '+' && ++p < end && *p == '-') return false;
     int64_t score = 0;
     auto [rest, error] = std::from_chars(p, end, score);
     // No digits, or more than 64 bits of them.
