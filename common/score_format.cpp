@@ -19,21 +19,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' |
 // No entry is near this long; the rest of a longer line is skipped unread.
 constexpr size_t longest_line = 256;
 
-// Reads one line, without its newline, keeping at most longest_line bytes;
-// false at the end of the stream. `whole` is false for a line cut short.
-bool next_line(FILE* in, std::string& line, bool& whole) {
-    line.clear();
-    whole = true;
-    int c = getc(in);
-    if (c == EOF) return false;
-    while (c != EOF && c != '\n') {
-        if (line.size() < longest_line) line += static_cast<char>(c);
-        else whole = false;
-        c = getc(in);
-    }
-    return true;
-}
-
 // Decodes one UTF-8 character at `s` (of `n` bytes): its code point and
 // length, or -1 for an invalid byte (an overlong form, a surrogate, past U+10FFFF).
 int decode(const unsigned char* s, size_t n, char32_t& cp) {
@@ -66,6 +51,20 @@ int decode(const unsigned char* s, size_t n, char32_t& cp) {
 bool is_control(char32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
+}
+
+// Characters that draw nothing at all, wherever they stand: "alice" with one
+// of them in it would look exactly like "alice". Joiners go too, since between
+// two letters they join nothing a terminal shows.
+bool is_invisible(char32_t cp) {
+    static const char32_t ranges[][2] = {
+        {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F},
+        {0x200B, 0x200D}, {0x2060, 0x2064}, {0x206A, 0x206F}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},
+        {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF9, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto& r : ranges)
+        if (cp >= r[0] && cp <= r[1]) return true;
+    return false;
 }
 
 bool is_blank_char(char32_t cp) {
@@ -109,7 +108,8 @@ bool parse_line(const char* line, size_t length, score_entry& e) {
     if (p == end || *p != ':') return false;
     ++p;
     while (p < end && is_blank(*p)) ++p;
-    if (p < end && *p == '+') ++p;
+    // One sign at most: "+-5" is no number.
+    if (p < end && *p == '+' && ++p < end && *p == '-') return false;
     int64_t score = 0;
     auto [rest, error] = std::from_chars(p, end, score);
     // No digits, or more than 64 bits of them.
@@ -123,39 +123,60 @@ bool parse_line(const char* line, size_t length, score_entry& e) {
     return true;
 }
 
-int read_entry(FILE* in, char name[max_name_length + 1], int64_t* score) {
-    std::string line;
-    bool whole = false;
-    score_entry e;
-    while (next_line(in, line, whole)) {
-        if (!whole || !parse_line(line.data(), line.size(), e)) continue;
-        std::memcpy(name, e.name, sizeof e.name);
-        *score = e.score;
-        return 2;
+void table_reader::take(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n && !full(); ++i) {
+        if (bytes[i] == '\n') end_line();
+        else if (line_.size() < longest_line) line_ += bytes[i];
+        else whole_ = false;
     }
-    std::memset(name, 0, max_name_length + 1);
-    return EOF;
+}
+
+void table_reader::finish() {
+    if (!line_.empty() || !whole_) end_line();
+}
+
+void table_reader::end_line() {
+    score_entry e;
+    if (!full() && whole_ && parse_line(line_.data(), line_.size(), e)) entries.push_back(e);
+    line_.clear();
+    whole_ = true;
+}
+
+int read_entry(FILE* in, char name[max_name_length + 1], int64_t* score) {
+    // One character at a time: the stream stays just past the entry read.
+    table_reader one(1);
+    int c;
+    while (one.entries.empty() && (c = getc(in)) != EOF) {
+        const char byte = static_cast<char>(c);
+        one.take(&byte, 1);
+    }
+    if (one.entries.empty()) one.finish();
+    if (one.entries.empty()) {
+        std::memset(name, 0, max_name_length + 1);
+        return EOF;
+    }
+    std::memcpy(name, one.entries[0].name, sizeof one.entries[0].name);
+    *score = one.entries[0].score;
+    return 2;
 }
 
 std::vector<score_entry> read_scores(FILE* in, int most) {
-    std::vector<score_entry> entries;
     rewind(in);
-    score_entry e;
-    while (static_cast<int>(entries.size()) < most && read_entry(in, e.name, &e.score) == 2) entries.push_back(e);
-    return entries;
+    table_reader reader(most);
+    int c;
+    while (!reader.full() && (c = getc(in)) != EOF) {
+        const char byte = static_cast<char>(c);
+        reader.take(&byte, 1);
+    }
+    reader.finish();
+    return reader.entries;
 }
 
 std::vector<score_entry> parse_scores(const std::string& text, int most) {
-    std::vector<score_entry> entries;
-    score_entry e;
-    size_t at = 0;
-    while (at < text.size() && static_cast<int>(entries.size()) < most) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        if (parse_line(text.data() + at, end - at, e)) entries.push_back(e);
-        at = end + 1;
-    }
-    return entries;
+    table_reader reader(most);
+    reader.take(text.data(), text.size());
+    reader.finish();
+    return reader.entries;
 }
 
 std::string table_line(const char* name, int64_t score) {
@@ -178,7 +199,7 @@ std::string safe_name(const std::string& raw) {
             len = 1;
             piece = "_";
             base = false;
-        } else if (is_control(cp) || is_blank_char(cp) || (is_combining(cp) && !base)) {
+        } else if (is_control(cp) || is_blank_char(cp) || is_invisible(cp) || (is_combining(cp) && !base)) {
             piece = "_";
             base = false;
         } else {

@@ -33,13 +33,33 @@ std::vector<score_entry> read_scores(FILE* in, int most);
 // The same over a table's text.
 std::vector<score_entry> parse_scores(const std::string& text, int most);
 
+// The same over a table handed over in pieces, as a file is read: every
+// reader splits lines, and skips one too long, here.
+class table_reader {
+public:
+    explicit table_reader(int most) : most_(most) {}
+    void take(const char* bytes, size_t n);
+    // The last line, when it has no newline.
+    void finish();
+    bool full() const { return static_cast<int>(entries.size()) >= most_; }
+    std::vector<score_entry> entries;
+
+private:
+    void end_line();
+    std::string line_;
+    bool whole_ = true;
+    int most_;
+};
+
 // One table line, newline included.
 std::string table_line(const char* name, int64_t score);
 
 // Makes `raw` a name the format can hold and every player's terminal draws as
 // written: at most max_name_length bytes of valid UTF-8 with no blank. Each
-// invalid byte, control (C0, C1, DEL), blank, direction control and combining
-// mark with nothing before it to combine with becomes '_'. Empty when `raw` is.
+// invalid byte, control (C0, C1, DEL), blank, direction control, character
+// that draws nothing (zero-width spaces and joiners, variation selectors) and
+// combining mark with nothing before it to combine with becomes '_'. Empty
+// when `raw` is.
 std::string safe_name(const std::string& raw);
 
 // The name a new entry is written under: KM_PLAYER, USER, the login name or

@@ -75,7 +75,7 @@ bool keep_copy(const std::string& text, int table) {
 bool any_waiting(const table_files& f) {
     for (int fd : f.pending) {
         std::string bytes;
-        if (fd < 0 || !read_all(fd, bytes)) continue;
+        if (fd < 0 || !read_all(fd, bytes, waiting_cap)) continue;
         for (const waiting_result& w : waiting_in(bytes))
             if (!w.taken) return true;
     }
@@ -88,15 +88,14 @@ bool any_waiting(const table_files& f) {
 // False when nothing was committed.
 bool fold_in(const table_files& f, int n, const int64_t* score, uint64_t* generation, int* result,
              std::string* text) {
-    std::string old_text;
-    if (!read_all(f.table, old_text)) return false;
-    std::vector<score_entry> table = parse_scores(old_text, n);
+    std::vector<score_entry> table;
+    if (!read_table(f.table, n, table)) return false;
     journal_entry entry;
     bool changed = score != nullptr;
     for (int i = 0; i < pending_files; ++i) {
         std::string bytes;
         if (f.pending[i] < 0) continue;
-        if (!read_all(f.pending[i], bytes)) return false;
+        if (!read_all(f.pending[i], bytes, waiting_cap)) return false;
         entry.folded[i] = bytes.size();
         // In the order they were added: of two equal scores the later ranks higher.
         for (const waiting_result& w : waiting_in(bytes)) {
@@ -262,9 +261,8 @@ int8_t merge_at_path(const char* path, int64_t score, int n, bool own_only) {
     if (f.table >= 0 && writable && (f.journal >= 0 || f.has_pending() || table_st.st_uid != geteuid()))
         return rewrite_through_journal(f, table_st, score, n, generation);
 
-    std::string old_text;
-    if (f.table >= 0 && !read_all(f.table, old_text)) return score_failed;
-    std::vector<score_entry> table = parse_scores(old_text, n);
+    std::vector<score_entry> table;
+    if (f.table >= 0 && !read_table(f.table, n, table)) return score_failed;
     const int result = place(table, players_entry(score), n);
     const mode_t mode = f.table >= 0 ? (table_st.st_mode & 07777) : creation_mode();
     return replace_whole(path, f, text_of(table), mode, result);

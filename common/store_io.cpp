@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 namespace store {
 
@@ -54,16 +55,33 @@ void sync_directory(int dir) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool read_all(int fd, std::string& out) {
+bool read_all(int fd, std::string& out, size_t cap) {
     out.clear();
     char buf[8192];
-    while (out.size() < read_cap) {
+    while (out.size() < cap) {
         ssize_t n = pread(fd, buf, sizeof buf, static_cast<off_t>(out.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
     }
+    return true;
+}
+
+bool read_table(int fd, int most, std::vector<score_entry>& entries) {
+    table_reader reader(most);
+    char buf[8192];
+    off_t at = 0;
+    while (!reader.full()) {
+        ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        reader.take(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    reader.finish();
+    entries = std::move(reader.entries);
     return true;
 }
 

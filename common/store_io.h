@@ -6,10 +6,13 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
+
+#include "score_format.h"
 
 namespace store {
 
-// No table comes near this size; a file that does is read no further.
+// No journal comes near this size; a file that does is read no further.
 constexpr size_t read_cap = 1 << 20;
 
 // Opens without following a symbolic link or blocking on a FIFO, and keeps the
@@ -29,8 +32,12 @@ void sync_directory(int dir);
 
 bool same_file(const struct stat& a, const struct stat& b);
 
-// Reads from the start, up to read_cap bytes.
-bool read_all(int fd, std::string& out);
+// Reads from the start, up to `cap` bytes.
+bool read_all(int fd, std::string& out, size_t cap = read_cap);
+
+// The first `most` entries a reader can take from the table open on `fd`,
+// however long the lines it skips on the way.
+bool read_table(int fd, int most, std::vector<score_entry>& entries);
 
 // Writes `text` from offset `at`.
 bool write_at(int fd, const std::string& text, off_t at = 0);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "store_io.h"
 
@@ -147,7 +148,7 @@ journal_state parse_journal(const std::string& bytes) {
 bool mark_taken(int fd, uint64_t size) {
     if (fd < 0 || size == 0) return true;
     std::string bytes;
-    if (!read_all(fd, bytes)) return false;
+    if (!read_all(fd, bytes, size)) return false;
     if (bytes.size() > size) bytes.resize(size);
     bool marked = false;
     for (const waiting_result& w : waiting_in(bytes)) {
@@ -256,7 +257,10 @@ void empty_taken(const table_files& f) {
     for (int fd : f.pending) {
         if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
         std::string bytes;
-        bool all_taken = read_all(fd, bytes) && !bytes.empty();
+        struct stat st;
+        // Every byte of it read: a result past what was read is no taken one.
+        bool all_taken = read_all(fd, bytes, waiting_cap) && !bytes.empty() && fstat(fd, &st) == 0 &&
+                         static_cast<uint64_t>(st.st_size) == bytes.size();
         for (const waiting_result& w : waiting_in(bytes)) all_taken = all_taken && w.taken;
         if (all_taken && ftruncate(fd, 0) == 0) fsync(fd);
         flock(fd, LOCK_UN);
@@ -394,13 +398,13 @@ bool read_whole_table(const char* path, int most, std::vector<score_entry>& entr
                 continue;
             }
         }
-        std::string text;
-        bool ok = store::read_all(fd, text);
+        std::vector<score_entry> read;
+        bool ok = store::read_table(fd, most, read);
         close(fd);
         if (!ok || !look_at_journal(journal, after)) return false;
         // The journal as it was: no rewrite began or ended while the table was read.
         if (after == before) {
-            entries = parse_scores(text, most);
+            entries = std::move(read);
             return true;
         }
     }

@@ -16,6 +16,10 @@ namespace store {
 // How long a merge waits for another game's merge of the same table.
 constexpr int lock_patience_ms = 5000;
 
+// Files of waiting results are read whole, however many results wait in them
+// (only the games write them, one line a result); this is far beyond that.
+constexpr size_t waiting_cap = size_t{1} << 30;
+
 // Two files of waiting results, so that a merge emptying one never shuts a
 // waiting result out of both.
 constexpr int pending_files = 2;

@@ -243,6 +243,11 @@ TEST_F(ScoreStore, SkipsEveryLineItCannotTakeAndKeepsTheRest) {
         {"something after the score", "a : 5\nb : 4 c : 3\nd : 2\n", {"a : 5", "d : 2"}},
         {"a NUL byte in a name", std::string("a : 5\nb\0c : 4\nd : 3\n", 20), {"a : 5", "d : 3"}},
         {"a line far too long", "a : 5\n" + std::string(5000, 'x') + " : 4\nb : 3\n", {"a : 5", "b : 3"}},
+        {"a line of 10 MB", "a : 5\n" + std::string(10 << 20, 'x') + "\nb : 3\n", {"a : 5", "b : 3"}},
+        {"a score of many leading zeros reads as every reader reads it",
+         "a : 5\nz : " + std::string(300, '0') + "4\nb : 3\n", {"a : 5", "b : 3"}},
+        {"CRLF lines", "a : 5\r\nb : 4\r\n", {"a : 5", "b : 4"}},
+        {"odd signs and two separators", "a : +5\nb : -0\nd : 1 : 2\n", {"a : 5", "b : 0"}},
         {"empty file", "", {}},
         {"blank lines only", "\n\n\n", {}},
         {"missing newline at the end", "a : 5", {"a : 5"}},
@@ -291,6 +296,10 @@ TEST(TableLine, ReadsEachLineOrNone) {
         {"big : 9223372036854775807", true, "big", INT64_MAX},
         {"small : -9223372036854775808", true, "small", INT64_MIN},
         {"plus : +5", true, "plus", 5},
+        {"zero : -0", true, "zero", 0},
+        {"twosigns : +-5", false, "", 0},
+        {"twosigns : --5", false, "", 0},
+        {"twosigns : ++5", false, "", 0},
         {"over : 9223372036854775808", false, "", 0},
         {"over : 99999999999999999999999", false, "", 0},
         {std::string(59, 'n') + " : 1", true, std::string(59, 'n'), 1},
@@ -374,6 +383,12 @@ TEST(PlayerNames, AreMadePrintableValidUtf8) {
         {"an overlong encoding", "\xc0\xafx", "__x"},
         {"a surrogate", "\xed\xa0\x80x", "___x"},
         {"blanks", "two words\tand\xc2\xa0more", "two_words_and_more"},
+        // Each of these draws nothing: "alice" with one of them would look exactly like "alice".
+        {"zero-width space, word joiner, byte order mark", "alice\xe2\x80\x8b" "a\xe2\x81\xa0" "b\xef\xbb\xbf",
+         "alice_a_b_"},
+        {"zero-width joiners between letters or at the end", "al\xe2\x80\x8dice\xe2\x80\x8c", "al_ice_"},
+        {"soft hyphen and grapheme joiner", "ali\xc2\xad" "ce\xcd\x8f", "ali_ce_"},
+        {"variation selectors and tags", "alice\xef\xb8\x8f\xf3\xa0\x80\x81", "alice__"},
         {"59 bytes at most, never half a character", std::string(58, 'y') + "\xc3\xa9z", std::string(58, 'y')},
         {"empty", "", ""},
     };
@@ -1509,6 +1524,23 @@ TEST_F(ScoreStore, AWaitingLineCutShortIsIgnoredNotMisread) {
         EXPECT_NE(save_score_in(dir.c_str(), "table", 1, 10), score_failed);
         EXPECT_EQ(read_file(table), c.after);
     }
+}
+
+// A file of waiting results grows while one game holds the lock and others
+// keep finishing. Read only as far as its first megabyte, it hid the results
+// after that from every merge, and the merge then emptied it with them in it.
+TEST_F(ScoreStore, AResultWaitingPastAMegabyteOfTakenOnesGoesInAndIsNotEmptiedAway) {
+    std::string taken;
+    while (taken.size() <= (1u << 20)) taken += "\nold : 1 -\n";
+    write_file(table, "a : 5\n");
+    write_file(table + ".pending", taken + "\nlate : 77 +\n");
+    write_file(table + ".pending2", "");
+    ASSERT_TRUE(hold_shared_table(dir.c_str(), "table"));
+    EXPECT_EQ(save_score_in(dir.c_str(), "table", 1, 10), 2);
+    EXPECT_EQ(read_file(table), "late : 77\na : 5\nalice : 1\n");
+    EXPECT_EQ(read_file(table + ".pending"), "") << "emptied only once everything in it is in the table";
+    EXPECT_EQ(save_score_in(dir.c_str(), "table", 0, 10), 3);
+    EXPECT_EQ(count_of(read_file(table), "late : 77\n"), 1u);
 }
 
 // A table of several players kept in a KM_SCORES_DIR of theirs gets the same
