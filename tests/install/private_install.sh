@@ -105,14 +105,14 @@ if [ "$mode" = prefix ]; then
 
     echo "--- the same over a score directory that was there before, with the package's empty arrowpip table"
     mkdir -p "$score_dir"
-    printf '%s\n' "$score_dir/arrowpip_scores"{,.journal,.lock} | xargs touch
+    printf '%s\n' "$score_dir/arrowpip_scores"{,.journal,.lock,.pending,.pending2} | xargs touch
     out=$(cmake --install "$build" --prefix "$prefix" 2>&1)
     check "the install says which files were there before" \
         grep -q "^-- Outside the prefix: made root's and $group's $score_dir/arrowpip_scores.lock, which was there before" <<< "$out"
     out=$(cmake --build "$build" --target uninstall 2>&1)
     grep -E 'Kept|Removed /var' <<< "$out" | sed 's/^/    /'
     check "the uninstall target leaves the directory and the table that were there before, and removes what it made" \
-        [ "$(cd "$score_dir" && ls | tr '\n' ' ')" = "arrowpip_scores arrowpip_scores.journal arrowpip_scores.lock " ]
+        [ "$(cd "$score_dir" && ls | tr '\n' ' ')" = "arrowpip_scores arrowpip_scores.journal arrowpip_scores.lock arrowpip_scores.pending arrowpip_scores.pending2 " ]
     rm -rf "$(dirname "$score_dir")"
 fi
 
