@@ -1,7 +1,11 @@
 // arrowpip: letters fly over a ring target; ten typed letters stop and score by their distance from the centre.
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "key_meanings.h"
+#include "privilege.h"
 
 namespace arrowpip {
 
@@ -16,7 +20,7 @@ void draw_tick(const game& g) {
 
 void play(game& g) {
     werase(stdscr);
-    paced_input();
+    const input_mode_scope paced(input_mode::paced);
     curs_set(0);
     start_game(g);
     for (;;) {
@@ -39,6 +43,7 @@ void play(game& g) {
 int main(int argc, char**) {
     using namespace arrowpip;
     refuse_arguments(argc);
+    start_shared_scores();
     if (start_curses()) init_palette();
     build_target();
     do play(current);

@@ -6,7 +6,10 @@
 #include "input.h"
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "privilege.h"
 
 namespace blockhop {
 
@@ -48,7 +51,7 @@ bool fly_hop(world& w, shown_frame& shown) {
 void play(world& w, shown_frame& shown) {
     new_game(w);
     werase(stdscr);
-    instant_input();
+    const input_mode_scope instant(input_mode::instant);
     curs_set(0);
     for (;;) {
         draw_frame_of(w);
@@ -72,6 +75,7 @@ void play(world& w, shown_frame& shown) {
 
 int main() {
     using namespace blockhop;
+    start_shared_scores();
     if (start_curses()) init_palette();
     world w;
     shown_frame shown;

@@ -4,7 +4,11 @@
 #include "options.h"
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "key_meanings.h"
+#include "privilege.h"
 
 namespace coilclash {
 
@@ -21,7 +25,7 @@ void draw_frame_screen() {
 step_end play_game() {
     int prev_key = 0;
     curs_set(0);
-    paced_input();
+    const input_mode_scope paced(input_mode::paced);
     new_game(game);
     werase(stdscr);
     for (;;) {
@@ -55,8 +59,6 @@ void play() {
     record_win(game, play_game());
 }
 
-bool finish_game() { return !declines_another_game(ask_play_again(game)); }
-
 }  // namespace
 
 }  // namespace coilclash
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
         print_usage(argv[0]);
         return 1;
     }
+    start_shared_scores();
     const bool colours = start_curses();
     if (line.any_option) game.board.allocate(line.len, line.wid);
     else game.board.allocate(len_for_terminal(LINES), wid_for_terminal(COLS));
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
     if (colours) init_snake_colors(game);
     game.wins_needed = 5;
     do play();
-    while (finish_game());
+    while (play_again(game));
     endwin();
     return 0;
 }

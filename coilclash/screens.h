@@ -27,7 +27,7 @@ void show_controls_help();  // continues into the gameplay help
 void draw_pause();
 void show_pause();
 
-// The end of a game: the final board and counts, then the question. Returns the answer key.
-int ask_play_again(const duel& g);
+// The end of a game: the final board and counts, then the question. True to play again.
+bool play_again(const duel& g);
 
 }  // namespace coilclash

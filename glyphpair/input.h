@@ -4,7 +4,8 @@
 #include <curses.h>
 
 #include "rules.h"
-#include "terminal.h"
+#include "key_meanings.h"
+#include "mouse.h"
 
 namespace glyphpair {
 

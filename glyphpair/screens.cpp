@@ -2,8 +2,10 @@
 #include "screens.h"
 
 #include "draw.h"
+#include "game_end.h"
 #include "help_page.h"
-#include "terminal.h"
+#include "input.h"
+#include "waits.h"
 
 namespace glyphpair {
 
@@ -49,6 +51,12 @@ namespace {
 
 void draw_banner_at_top() { draw_title_banner(0, 0); }
 
+// The pages and the end question take a click as one key.
+void show_help_page_by_click(const banner_page& page) {
+    const one_key_per_click pages;
+    show_help_page(page);
+}
+
 const help_line controls_lines[] = {
     {"RETURN/ENTER : Reveal"},
     {"hjkl/ARROW KEYS : Move cursor"},
@@ -58,7 +66,12 @@ const help_line controls_lines[] = {
     {""},
     {"Press a key to continue"},
 };
+
+}  // namespace
+
 const banner_page controls_page{draw_banner_at_top, "  **** THE CONTROLS ****", controls_lines};
+
+namespace {
 
 const help_line gameplay_lines[] = {
     {"Click on a tile to see the glyph it contains,"},
@@ -67,13 +80,10 @@ const help_line gameplay_lines[] = {
     {"directly after the match. The game ends when "},
     {"you have found all the matching pairs."},
 };
-const banner_page gameplay_page{draw_banner_at_top, "  **** THE GAMEPLAY ****", gameplay_lines};
 
 }  // namespace
 
-void draw_controls_page() { draw_help_page(controls_page); }
-
-void draw_gameplay_page() { draw_help_page(gameplay_page); }
+const banner_page gameplay_page{draw_banner_at_top, "  **** THE GAMEPLAY ****", gameplay_lines};
 
 void draw_game(const board& b) {
     werase(stdscr);
@@ -83,18 +93,30 @@ void draw_game(const board& b) {
 }
 
 void show_controls_help() {
-    show_help_page(controls_page);
+    show_help_page_by_click(controls_page);
     show_gameplay_help();
 }
 
-void show_gameplay_help() { show_help_page(gameplay_page); }
+void show_gameplay_help() { show_help_page_by_click(gameplay_page); }
 
 void draw_end_screen(long elapsed) {
     put(15, 0, time_spent(elapsed).c_str());
-    // The question follows the result on its row, and only there; the cursor,
-    // shown while the question waits, ends right after it.
     put(13, 0, "You solved it!");
-    put(13, 14, " Wanna play again?(y/n)");
+}
+
+bool play_again(const board& b, long elapsed) {
+    const one_key_per_click question;
+    game_end end;
+    end.draw_page = [&] {
+        draw_game(b);
+        draw_end_screen(elapsed);
+    };
+    // The question follows the result on its row; the cursor, shown while the
+    // question waits, ends right after it.
+    end.question = " Wanna play again?(y/n)";
+    end.question_at = {13, 14};
+    end.passed_over = nullptr;
+    return end_game(end);
 }
 
 }  // namespace glyphpair

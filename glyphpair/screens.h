@@ -3,6 +3,7 @@
 
 #include <curses.h>
 
+#include "help_page.h"
 #include "rules.h"
 
 namespace glyphpair {
@@ -26,15 +27,18 @@ void draw_board(const board& b, int row, int col);
 // One pass of the game: banner and board on a cleared screen.
 void draw_game(const board& b);
 
-// The two help pages as drawn, before their wait for a key.
-void draw_controls_page();
-void draw_gameplay_page();
+// The two help pages.
+extern const banner_page controls_page;
+extern const banner_page gameplay_page;
 
-// The controls page, then the gameplay page; each waits for a key.
+// The controls page, then the gameplay page; each waits for a key, a click being one.
 void show_controls_help();
 void show_gameplay_help();
 
-// Rows 13 and 15 under the solved board: the result, the question and the time.
+// Rows 13 and 15 under the solved board: the result and the time.
 void draw_end_screen(long elapsed);
+
+// The end of a game: the solved board, the result, the time and the question. True to play again.
+bool play_again(const board& b, long elapsed);
 
 }  // namespace glyphpair

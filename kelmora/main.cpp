@@ -3,7 +3,8 @@
 
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "privilege.h"
 
 int main(int argc, char**) {
     using namespace kelmora;

@@ -11,7 +11,7 @@
 #include "draw.h"
 #include "input.h"
 #include "score_store.h"
-#include "terminal.h"
+#include "waits.h"
 
 namespace kelmora {
 

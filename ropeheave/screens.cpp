@@ -8,7 +8,6 @@
 #include "game_end.h"
 #include "score_screen.h"
 #include "score_store.h"
-#include "terminal.h"
 
 namespace ropeheave {
 
@@ -108,17 +107,13 @@ void show_gameplay_help() {
         "Type those things and beat the other guy",
         "Press h to use home-row mode.",
     };
-    blocking_input();
     show_help_page(framed_page{.frame_attr = palette[2], .screen_attr = palette[3], .lines = lines});
-    paced_input();
 }
 
 bool finish_game(const race& r) {
-    blocking_input();
     curs_set(1);
     game_end end;
     end.file_name = "ropeheave_scores";
-    end.table_size = 11;
     end.screen.kind = score_screen::framed;
     end.screen.shown = 11;
     end.screen.failure_text = "Could not open score file";
@@ -127,8 +122,7 @@ bool finish_game(const race& r) {
     end.screen.screen_attr = palette[3];
     end.question = "Wanna play again? (y/n)";
     end.question_attr = palette[2];
-    end.question_row = 23;
-    end.question_col = 29;
+    end.question_at = {23, 29};
     return end_game(end);
 }
 

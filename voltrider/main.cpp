@@ -2,7 +2,11 @@
 #include "input.h"
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "key_meanings.h"
+#include "privilege.h"
 
 namespace voltrider {
 
@@ -14,7 +18,7 @@ void play(game& g) {
     int key = 0;
     int last_key = 0;
     curs_set(0);
-    paced_input();
+    const input_mode_scope paced(input_mode::paced);
     const tick_screens screens{
         .explosion = [&] { show_explosion(g); },
         .stop =
@@ -55,6 +59,7 @@ void play(game& g) {
 int main(int argc, char**) {
     using namespace voltrider;
     refuse_arguments(argc);
+    start_shared_scores();
     bool colours = start_curses();
     game g;
     size_arena(g, LINES, COLS);

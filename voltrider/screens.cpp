@@ -10,7 +10,8 @@
 #include "draw.h"
 #include "help_page.h"
 #include "game_end.h"
-#include "terminal.h"
+#include "input_mode.h"
+#include "waits.h"
 
 namespace voltrider {
 
@@ -25,9 +26,6 @@ const char* const banner_rows[2] = {
     "\\  /",
     " \\/oltrider",
 };
-
-// Both waits for a key and both help pages end in half-delay play again.
-void resume_play_input() { paced_input(); }
 
 chtype vehicle_glyph(const game& g) {
     switch (look_of_vehicle(g)) {
@@ -161,14 +159,13 @@ int wait_at_stop(const game& g) {
     auto draw_stop = [&] { put(g.vehicle_row + arena_top, g.vehicle_col + 1, ACS_PLUS | A_STANDOUT); };
     draw_stop();
     wrefresh(stdscr);
-    blocking_input();
+    const input_mode_scope blocking(input_mode::blocking);
     // A stop may last long enough for the terminal to be resized: what a shrink lost is drawn again.
     int key = wait_key(stdscr, {}, [&] {
         redraw_play_screen(g);
         draw_stop();
         wrefresh(stdscr);
     });
-    resume_play_input();
     return key;
 }
 
@@ -193,21 +190,14 @@ const banner_page gameplay_page{draw_banner, "     **** THE GAMEPLAY ****", game
 }  // namespace
 
 void show_controls_help() {
-    blocking_input();
     show_help_page(controls_page);
-    resume_play_input();
     show_gameplay_help();
 }
 
-void show_gameplay_help() {
-    blocking_input();
-    show_help_page(gameplay_page);
-    resume_play_input();
-}
+void show_gameplay_help() { show_help_page(gameplay_page); }
 
 void show_game_over(game& g) {
     const char* const line = "Game over! Press a key to see the high scores:";
-    blocking_input();
     draw_arena(g);
     wrefresh(stdscr);
     put(g.arena_rows + arena_top + 1, 0, line);
@@ -224,7 +214,6 @@ void show_game_over(game& g) {
 bool finish_game(const game& g) {
     game_end end;
     end.file_name = "voltrider_scores";
-    end.table_size = 10;
     end.screen.kind = score_screen::printed;
     end.screen.shown = 10;
     end.screen.failure_text = "Couldn't open scorefile.";
