@@ -29,7 +29,7 @@ void play(game& g) {
         int key = read_key(stdscr, [&] { draw_tick(g); });
         const key_action action = meaning_of(key);
         if (action == key_action::help) show_gameplay_help();
-        if (action == key_action::play && take_key(g, key)) return;
+        if (action == key_action::play && take_key(g, play_key_of(key))) return;
         // Keys typed during the sleep are dropped: one shot per tick, however fast the typing.
         throttle_key(key);
         if (end_tick(g)) return;

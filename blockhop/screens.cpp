@@ -18,7 +18,7 @@ attr_t player_colour = 0;
 
 namespace {
 
-// Only pair 1 is drawn with; without colours the help frame still stands out.
+// Only pair 1 is drawn with; without colours the help page's border still stands out.
 attr_t help_frame_attr = A_STANDOUT;
 
 }  // namespace

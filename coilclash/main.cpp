@@ -16,7 +16,7 @@ namespace {
 
 duel game;
 
-void draw_frame_screen() {
+void draw_play_screen() {
     draw_banner();
     draw_arena(game);
     wrefresh(stdscr);
@@ -29,10 +29,10 @@ step_end play_game() {
     new_game(game);
     werase(stdscr);
     for (;;) {
-        draw_frame_screen();
+        draw_play_screen();
         const int key = read_key(stdscr, [] {
             werase(stdscr);
-            draw_frame_screen();
+            draw_play_screen();
         });
         const key_meaning meaning = meaning_of(key);
         switch (meaning.action) {

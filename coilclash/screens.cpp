@@ -98,7 +98,7 @@ void show_pause() {
     const input_mode_scope blocking(input_mode::blocking);
     draw_pause();
     wait_key(stdscr);
-    // The next frame draws only the banner, counters and snake cells: without this, "PAU" would
+    // The next tick draws only the banner, counters and snake cells: without this, "PAU" would
     // stay beside the counters for the rest of the game.
     werase(stdscr);
 }

@@ -18,7 +18,15 @@ void init_glyph_colors(bool colours);
 void draw_title_banner(int row, int col);
 extern const char* const title_banner[3];
 
-// The 10 by 18 frame around the grid, its top-left corner at (row, col).
+// Where the game draws the box; the tiles sit one row and column inside it,
+// and the mouse is mapped back onto tiles with the same placement.
+constexpr int board_top = 3;
+constexpr int board_left = 0;
+
+// The tile drawn at screen cell (y, x), or no_tile off the grid.
+tile_pos tile_at(int y, int x);
+
+// The 10 by 18 box around the grid, its top-left corner at (row, col).
 void draw_tile_box(int row, int col);
 
 // The box and every tile: the glyph when face up, else '.'; the cursor tile in standout.

@@ -70,8 +70,8 @@ void init_palette() {
     for (int i = 0; i < 4; ++i) palette[i] = COLOR_PAIR(i + 1);
 }
 
-void draw_art(int8_t row, int8_t col, const char* text, int frame) {
-    for (int skipped = 0; skipped < frame && *text != '\0'; ++text)
+void draw_art(int8_t row, int8_t col, const char* text, int pose) {
+    for (int skipped = 0; skipped < pose && *text != '\0'; ++text)
         if (*text == '\f') ++skipped;
     int8_t x = col;
     for (;; ++text) {

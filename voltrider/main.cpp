@@ -38,7 +38,7 @@ void play(game& g) {
     for (;;) {
         draw_tick(g);
         key = read_key(stdscr);
-        if (key != ERR) pse_hint_ticks = 0;
+        if (key != ERR) hide_hint();
         switch (play_tick(g, meaning_of(key), screens)) {
         case tick_end::crashed:
             show_game_over(g);

@@ -1,4 +1,4 @@
-// Drawing of voltrider: the play screen, the explosion frames, stops, help pages and the end of a game.
+// Drawing of voltrider: the play screen, the explosion steps, stops, help pages and the end of a game.
 #include "screens.h"
 
 #include <unistd.h>
@@ -79,6 +79,8 @@ void stop_flashing() {
     pse_hint_ticks = 0;
 }
 
+void hide_hint() { pse_hint_ticks = 0; }
+
 void draw_banner() {
     for (int i = 0; i < 2; ++i) put(1 + i, 0, banner_rows[i]);
 }
@@ -148,7 +150,7 @@ void draw_tick(game& g) {
 }
 
 void show_explosion(game& g) {
-    for (int frame = 0; frame < -COUNTDOWN_START; ++frame) {
+    for (int step = 0; step < -COUNTDOWN_START; ++step) {
         draw_arena(g);
         wrefresh(stdscr);
         usleep(100000);
@@ -203,7 +205,7 @@ void show_game_over(game& g) {
     put(g.arena_rows + arena_top + 1, 0, line);
     wrefresh(stdscr);
     // A terminal shrunk and grown again has lost what lay outside the small size,
-    // the question under the frame included: the whole screen is drawn anew.
+    // the line under the arena's box included: the whole screen is drawn anew.
     wait_after_play(stdscr, nullptr, [&] {
         redraw_play_screen(g);
         put(g.arena_rows + arena_top + 1, 0, line);

@@ -170,6 +170,21 @@ TEST(GlyphpairScreen, HelpPagesUnderTheBanner) {
     EXPECT_FALSE(vs.attr(4, 5) & A_BOLD);
 }
 
+TEST(GlyphpairMouse, ScreenCellsMapOntoTilesOnlyOnTheGrid) {
+    struct cell_case {
+        int y, x;
+        tile_pos tile;
+    };
+    const std::vector<cell_case> cases = {
+        {4, 1, {0, 0}},   {4, 16, {0, 15}}, {11, 1, {7, 0}},  {11, 16, {7, 15}}, {7, 8, {3, 7}},
+        {0, 3, no_tile},  {2, 10, no_tile}, // the banner
+        {3, 0, no_tile},  {3, 5, no_tile},  {12, 5, no_tile}, {7, 0, no_tile},   {7, 17, no_tile},  // the box
+        {13, 0, no_tile}, {15, 5, no_tile}, {23, 79, no_tile},  // below it
+        {5, 18, no_tile}, {-1, -1, no_tile},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tile_at(c.y, c.x), c.tile) << "cell " << c.y << "," << c.x;
+}
+
 TEST(GlyphpairScreen, EndScreenShowsResultQuestionAndTime) {
     virtual_screen vs;
     vs.type_when_waiting({'n'});
