@@ -2,6 +2,7 @@
 #include "game_end.h"
 
 #include "draw.h"
+#include "games.h"
 #include "score_store.h"
 #include "waits.h"
 
@@ -17,6 +18,15 @@ question_spot question_place(const game_end& end, page_end table, int lines) {
         at.col = end.rows_below_table > 0 ? 0 : table.col;
     }
     return line_on_screen(at, lines);
+}
+
+game_end end_of_game(const char* program) {
+    game_end end;
+    if (const game_entry* game = game_named(program); game != nullptr && game->table != nullptr) {
+        end.file_name = game->table;
+        end.screen.shown = game->table_size;
+    }
+    return end;
 }
 
 bool declines_another_game(int key) { return key == 'n' || key == 'N' || key == 'q'; }
