@@ -6,6 +6,7 @@
 #include "input_mode.h"
 #include "lost_terminal.h"
 #include "mouse.h"
+#include "signals.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ int read_key(WINDOW* w, const redraw_fn& redraw) {
         // (ungetmouse) has no report of read_key's to go with it.
         if (key == KEY_MOUSE && mouse_reports_taken() != mouse_keys::curses) continue;
         if (key != KEY_RESIZE) return key;
+        prepare_quit_strings();
         if (redraw) redraw();
         else repaint();
     }
