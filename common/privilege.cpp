@@ -64,17 +64,6 @@ bool set_all_uids(uid_t uid) {
 #endif
 }
 
-// The name the program was started by, which whoever started it chose.
-const char* invocation_name() {
-#if KM_HAVE_GETPROGNAME
-    return getprogname();
-#elif KM_HAVE_PROGRAM_INVOCATION_NAME
-    return program_invocation_name;
-#else
-    return nullptr;
-#endif
-}
-
 // Known from the file the kernel started, not from argv[0], which the player
 // chooses. Where the kernel keeps no record, argv[0] is taken only when it
 // names a root's file that is set-group-id to the very group this process has

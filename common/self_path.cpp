@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -85,4 +86,14 @@ std::string self_path_from_argv0(const char* argv0) {
 std::string self_path(const char* argv0) {
     const std::string path = self_path_from_kernel();
     return path.empty() ? self_path_from_argv0(argv0) : path;
+}
+
+const char* invocation_name() {
+#if KM_HAVE_GETPROGNAME
+    return getprogname();
+#elif KM_HAVE_PROGRAM_INVOCATION_NAME
+    return program_invocation_name;
+#else
+    return nullptr;
+#endif
 }

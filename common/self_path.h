@@ -17,3 +17,7 @@ std::string self_path_from_argv0(const char* argv0);
 
 // The kernel's record where there is one, else self_path_from_argv0.
 std::string self_path(const char* argv0);
+
+// The name this program was started by (its argv[0], where the C library
+// keeps it); null where it keeps none. Whoever started the program chose it.
+const char* invocation_name();
