@@ -1,6 +1,7 @@
 // Drawing of the typing race: the field, the help page and the end of a game.
 #include "screens.h"
 
+#include <cinttypes>
 #include <cstdio>
 
 #include "draw.h"
@@ -95,7 +96,7 @@ void draw_field(const race& r) {
     char line[32];
     put(r.level + 15, x, "Type!");
     put(r.level + 16, x, r.queue);
-    snprintf(line, sizeof line, "Score: %ld", static_cast<long>(r.score));
+    snprintf(line, sizeof line, "Score: %" PRId64, r.score);
     put(r.level + 11, x, line);
     snprintf(line, sizeof line, "Level: %d", r.level);
     put(r.level + 12, x, line);
