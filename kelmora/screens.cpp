@@ -214,12 +214,6 @@ void show_table(const std::vector<score_entry>& table, const table_page* page = 
 
 }  // namespace
 
-void show_score_file(FILE* file) {
-    std::vector<score_entry> table = read_scores(file, table_rows_shown);
-    fclose(file);
-    show_table(table);
-}
-
 void browse_scores_in(const char* shared_dir) {
     for (;;) {
         int k = list_menu(score_file_list, "High Scores");

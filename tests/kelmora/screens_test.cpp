@@ -352,12 +352,18 @@ protected:
         fputs(text.c_str(), f);
         return f;
     }
+    // One open table as the browser draws it; the file is closed.
+    static void draw_table_of(FILE* file) {
+        const std::vector<score_entry> table = read_scores(file, table_rows_shown);
+        fclose(file);
+        draw_score_table(table, current_player());
+    }
 };
 
 TEST_F(ScoreTableScreen, ThePlayersEntriesAreHighlightedInTheColourOfTheirRow) {
     virtual_screen s(24, 80);
     init_palette();
-    show_score_file(file_of("bob : 900\nann : 800\nbob : 700\ncid : 5\n"));
+    draw_table_of(file_of("bob : 900\nann : 800\nbob : 700\ncid : 5\n"));
     EXPECT_EQ(s.text(1, 34, 11), "High Scores");
     EXPECT_EQ(s.pair(1, 34), 2);
     EXPECT_EQ(s.text(2, 1, 3), "bob");
@@ -376,7 +382,7 @@ TEST_F(ScoreTableScreen, WithoutColoursOnlyRowsFiveAndNineShowAHighlight) {
     virtual_screen s(24, 80);
     std::string text;
     for (int i = 0; i < 10; ++i) text += "bob : " + std::to_string(100 - i) + "\n";
-    show_score_file(file_of(text));
+    draw_table_of(file_of(text));
     for (int row = 2; row < 12; ++row) {
         attr_t expected = (row == 5 || row == 9) ? A_STANDOUT : 0;
         EXPECT_EQ(s.attr(row, 1), expected) << row;
@@ -386,14 +392,14 @@ TEST_F(ScoreTableScreen, WithoutColoursOnlyRowsFiveAndNineShowAHighlight) {
 
 TEST_F(ScoreTableScreen, AMalformedLineIsSkippedAndAtMostTenShow) {
     virtual_screen s(24, 80);
-    show_score_file(file_of("ann : 3\nbob : 2\nnot a score line\ncid : 1\n"));
+    draw_table_of(file_of("ann : 3\nbob : 2\nnot a score line\ncid : 1\n"));
     EXPECT_EQ(s.text(3, 1, 3), "bob");
     EXPECT_EQ(s.text(4, 1, 3), "cid");
     EXPECT_EQ(trimmed(s.text(5, 1, 78)), "");
 
     std::string text;
     for (int i = 0; i < 12; ++i) text += "p" + std::to_string(i) + " : -" + std::to_string(i) + "\n";
-    show_score_file(file_of(text));
+    draw_table_of(file_of(text));
     EXPECT_EQ(s.text(11, 1, 2), "p9");
     EXPECT_EQ(s.text(11, 77, 2), "-9");  // a negative score still ends next to the border
     EXPECT_EQ(s.ch(11, 79), ' ');
@@ -403,7 +409,7 @@ TEST_F(ScoreTableScreen, AMalformedLineIsSkippedAndAtMostTenShow) {
 
 TEST_F(ScoreTableScreen, AnEmptyFileShowsTheTitleAlone) {
     virtual_screen s(24, 80);
-    show_score_file(file_of(""));
+    draw_table_of(file_of(""));
     EXPECT_EQ(s.text(1, 34, 11), "High Scores");
     EXPECT_EQ(trimmed(s.text(2, 1, 78)), "");
 }
