@@ -27,8 +27,10 @@ set(km_score_keepers ${KM_SCORE_KEEPERS})
 # The files of each shared table, <game>_scores<suffix>=<mode>, that the
 # install makes root's and the games group's, and a game opens as it starts:
 # only the group may open a lock file (whoever can open one can hold it); the
-# games rewrite the table and its journal in place.
-set(km_table_files ".lock=0640" "=0664" ".journal=0664")
+# games rewrite the table and its journal in place; the two files of results
+# waiting for a held table are locked as they are written, so, like the lock
+# file, only the group may open them.
+set(km_table_files ".lock=0640" "=0664" ".journal=0664" ".pending=0660" ".pending2=0660")
 string(REPLACE ";" " " km_table_files_words "${km_table_files}")
 # Root's work in the score directory, written once for the package's scripts and the install.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/score_files.sh ${PROJECT_BINARY_DIR}/packaging/score_files.sh COPYONLY)

@@ -11,13 +11,52 @@
 # others do the same once the directory is root's alone.
 if mv --version >/dev/null 2>&1; then km_mv_onto=-T; else km_mv_onto=; fi
 
+# km_only_root_above DIR: every folder above DIR, as the kernel finds it, is
+# root's and nobody else's to write (a sticky one aside, whose entries only
+# their owners may move), and DIR is root's wherever another may write beside
+# it. Otherwise a member of the group that may write /var/games (some systems
+# give it that) could put a link in place of DIR, or of a folder on the way,
+# between a check below and the chmod or the file it was for. Each folder on
+# the way as written is followed to where the kernel finds it, and every folder
+# above that is checked too: a link on the way must sit where only root may move it.
+km_only_root_above() {
+    km_way=$(dirname -- "$1")
+    km_up=$(cd -P -- "$km_way" 2>/dev/null && pwd -P) || return 1
+    if [ -n "$(find "$km_up" -prune \( -perm -0020 -o -perm -0002 \) 2>/dev/null)" ] &&
+       [ -z "$(find "$1" -prune -user 0 2>/dev/null)" ]; then
+        echo "kelmora: $1 is not root's, and others may write $km_up; shared scores are left out" >&2
+        return 1
+    fi
+    while :; do
+        km_up=$(cd -P -- "$km_way" 2>/dev/null && pwd -P) || return 1
+        while :; do
+            if [ -z "$(find "$km_up" -prune -type d -user 0 \( -perm -1000 -o ! \( -perm -0020 -o -perm -0002 \) \) 2>/dev/null)" ]; then
+                echo "kelmora: $km_up, above $1, is not root's alone to write; shared scores are left out" >&2
+                return 1
+            fi
+            [ "$km_up" = / ] && break
+            km_up=$(dirname -- "$km_up")
+        done
+        [ "$km_way" = / ] && return 0
+        km_way=$(dirname -- "$km_way")
+    done
+}
+
 # km_score_dir DIR GROUP: the directory root's and GROUP's, 0755.
 km_score_dir() {
     if [ -L "$1" ] || [ ! -d "$1" ]; then
         echo "kelmora: $1 is not a directory (a link?); shared scores are left out" >&2
         return 1
     fi
+    km_only_root_above "$1" || return 1
     chown -h "root:$2" "$1" && chmod 0755 "$1"
+}
+
+# km_only_root_in DIR: a directory of root's that only root may write, under
+# folders that only root may write: nothing in it changes but by root.
+km_only_root_in() {
+    [ -n "$(find "$1" -prune -type d -user 0 ! -perm -0020 ! -perm -0002 2>/dev/null)" ] &&
+        km_only_root_above "$1" 2>/dev/null
 }
 
 # km_is_ours PATH: a regular file of root's with a single name (find follows no link).
@@ -66,9 +105,17 @@ km_table_file() {
 # km_table_files DIR GROUP "GAMES" "FILES": every file of every game's table.
 # FILES holds SUFFIX=MODE words; the file is DIR/<game>_scores<SUFFIX>.
 km_table_files() {
+    # An administrator's override may have opened the directory to others:
+    # then whoever may write it could swap a file for a link between a check
+    # and a chown or chmod here, so its files are left to the games.
+    if ! km_only_root_in "$1"; then
+        echo "kelmora: others than root may write $1 (or a folder above it); its tables' files are left as they are" >&2
+        return 0
+    fi
     for km_game in $3; do
-        # What an install killed half-way left.
-        rm -f "$1/${km_game}_scores".tmp.??????
+        # What an install killed half-way left, or anything a player put under
+        # such a name while they could write here (rm follows no link in it).
+        rm -rf -- "$1/${km_game}_scores".tmp.??????
         for km_entry in $4; do
             km_table_file "$1" "${km_game}_scores${km_entry%%=*}" "${km_entry#*=}" "$2" "${km_game}_scores" || return 1
         done
@@ -85,12 +132,32 @@ km_set_group_id() {
     chown -h "root:$1" "$2" && chmod 2755 "$2"
 }
 
+# km_holds_results DIR GAME: GAME's table holds results, results wait beside
+# it, or its journal holds them:
+# a game killed between writing the new table into the journal and into the
+# table leaves an empty table and the results in the journal, for the next
+# merge to copy. Only a plain file is read (find follows no link), and only
+# where nobody but root can swap it for something else.
+km_holds_results() {
+    [ -n "$(find "$1/$2_scores" -prune -type f -size +0 2>/dev/null)" ] && return 0
+    # Results that met a held table wait in these until a game takes them in.
+    [ -n "$(find "$1/$2_scores.pending" "$1/$2_scores.pending2" -prune -type f -size +0 2>/dev/null)" ] && return 0
+    [ -n "$(find "$1/$2_scores.journal" -prune -type f -size +0 2>/dev/null)" ] || return 1
+    km_only_root_in "$1" || return 0
+    head -c 64 < "$1/$2_scores.journal" | grep -q '^journal [0-9]* pending [1-9]'
+}
+
 # km_remove_empty_tables DIR "GAMES" "FILES": the files of each table that holds
 # no result, or whose table is gone; a table with results stays with its files.
+# Nothing is removed where others than root may write above the directory:
+# a link put there could lead the removal elsewhere.
 km_remove_empty_tables() {
+    if ! km_only_root_above "$1" 2>/dev/null; then
+        echo "kelmora: others than root may write above $1; its tables' files are left as they are" >&2
+        return 0
+    fi
     for km_game in $2; do
-        km_table=$1/${km_game}_scores
-        if [ ! -L "$km_table" ] && [ -s "$km_table" ]; then
+        if km_holds_results "$1" "$km_game"; then
             continue
         fi
         for km_entry in $3; do

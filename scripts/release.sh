@@ -15,6 +15,8 @@ cd "$(dirname "$0")/.."
 version=${1:-$(sed -n 's/^project(kelmora_suite VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)}
 out=${2:-.}
 [ -n "$version" ] || { echo "No version in project() of CMakeLists.txt" >&2; exit 1; }
+# It names the tag, the archive and the folder in it: numbers and dots only.
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "Not a version X.Y.Z: $version" >&2; exit 1; }
 tag=v$version
 if ! git rev-parse -q --verify "refs/tags/$tag^{commit}" >/dev/null; then
     echo "No tag $tag. Tag the release commit first:" >&2
@@ -22,10 +24,14 @@ if ! git rev-parse -q --verify "refs/tags/$tag^{commit}" >/dev/null; then
     exit 1
 fi
 # The tag must name what it says: the version in project() and an entry in NEWS.md.
-tagged_version=$(git show "$tag:CMakeLists.txt" | sed -n 's/^project(kelmora_suite VERSION \([0-9.]*\) .*/\1/p')
+tagged_version=$(git show "$tag:CMakeLists.txt" 2>/dev/null |
+                 sed -n 's/^project(kelmora_suite VERSION \([0-9.]*\) .*/\1/p') || tagged_version=
 [ "$tagged_version" = "$version" ] ||
     { echo "$tag holds version ${tagged_version:-none} in CMakeLists.txt, not $version" >&2; exit 1; }
-git show "$tag:NEWS.md" | grep -q "^## kelmora $version\b" ||
+# Read whole first: grep -q would stop reading at the entry, and git show,
+# cut off in a NEWS.md longer than a pipe holds, would fail the pipeline.
+news=$(git show "$tag:NEWS.md" 2>/dev/null) || news=
+grep -q "^## kelmora ${version//./\\.}\b" <<< "$news" ||
     { echo "$tag has no entry for $version in NEWS.md" >&2; exit 1; }
 
 mkdir -p "$out"

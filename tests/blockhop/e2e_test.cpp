@@ -134,7 +134,7 @@ TEST(BlockhopEndToEnd, HelpStaysUpFiveSecondsThenPlayGoesOn) {
     ASSERT_TRUE(run.step_until("Score: 0", 5));
     run.keys({"?"});
     ASSERT_TRUE(run.step_until("GAME PLAY", 5));
-    const auto shown = std::chrono::steady_clock::now();
+    const auto shown = run.program_time();
     EXPECT_NE(run.frozen_screen().find("Jump from square to square using enter key."), std::string::npos);
     // The frame is drawn in the player's red.
     EXPECT_NE(run.frozen_screen_with_attrs().find("\x1b[31m"), std::string::npos);
@@ -145,9 +145,11 @@ TEST(BlockhopEndToEnd, HelpStaysUpFiveSecondsThenPlayGoesOn) {
     // Shrinking drops the top rows: the title back in row 1 is the page drawn anew.
     ASSERT_TRUE(run.step_until([](const std::string& s) { return terminal_run::row_of(s, 1).find("GAME PLAY") != std::string::npos; }, 5));
     EXPECT_NE(run.frozen_screen().find("Jump from square to square"), std::string::npos);
-    // The page's five seconds run on the clock, whatever the steps: play comes back no sooner.
-    ASSERT_TRUE(run.step_until("Score: 0", 100000));
-    EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(4900));
+    // The page's five seconds run on the program's clock, which only the steps
+    // move: play comes back after five seconds of them, a tenth at most later.
+    ASSERT_TRUE(run.step_until("Score: 0", 1000));
+    EXPECT_GE(run.program_time() - shown, std::chrono::seconds(5));
+    EXPECT_LE(run.program_time() - shown, std::chrono::milliseconds(5100));
     ASSERT_TRUE(run.step(5));
     EXPECT_EQ(run.frozen_screen().find("Press a key"), std::string::npos) << "the 'q' typed during the help";
     EXPECT_TRUE(run.running());

@@ -39,7 +39,9 @@ fi
 dpkg_() { root dpkg "$@" > "$ov/dpkg.log" 2>&1 || { cat "$ov/dpkg.log"; return 1; }; }
 # What /var/games holds, one path a line, or "absent".
 games() { if [ -d "$ov/root/var/games" ]; then (cd "$ov/root/var" && find games | sort); else echo absent; fi; }
-tables() { for g in $(printf '%s\n' $km_score_keepers | sort); do printf 'games/kelmora/%s\n' "${g}_scores" "${g}_scores.journal" "${g}_scores.lock"; done; }
+tables() { for g in $(printf '%s\n' $km_score_keepers | sort); do printf 'games/kelmora/%s\n' "${g}_scores" "${g}_scores.journal" "${g}_scores.lock" "${g}_scores.pending" "${g}_scores.pending2"; done; }
+# Every file of one game's table, as `games` lists them.
+files_of() { printf 'games/kelmora/%s ' "$1_scores" "$1_scores.journal" "$1_scores.lock" "$1_scores.pending" "$1_scores.pending2"; }
 
 echo "--- dpkg -i $(basename "$deb"), then -r and -P, in a copy of this machine's root"
 check "dpkg -i succeeds" dpkg_ -i /tmp/kelmora.deb
@@ -52,11 +54,13 @@ check "install: arrowpip is set-group-id games" \
 printf 'champ : 100\n' > "$ov/root/var/games/kelmora/arrowpip_scores"
 check "an upgrade (the same package again) succeeds" dpkg_ -i /tmp/kelmora.deb
 check "an upgrade keeps the results" [ "$(cat "$ov/root/var/games/kelmora/arrowpip_scores")" = "champ : 100" ]
+# A result that met a held table and waits beside it is a result too.
+printf '\nwaiter : 5 +\n' > "$ov/root/var/games/kelmora/ropeheave_scores.pending2"
 
 check "dpkg -r succeeds" dpkg_ -r kelmora
 check "remove: the programs are gone" [ ! -e "$ov/root/usr/games/arrowpip" ]
-check "remove: the table with results stays, with its journal and lock file; the empty ones go" \
-    [ "$(games | tr '\n' ' ')" = "games games/kelmora games/kelmora/arrowpip_scores games/kelmora/arrowpip_scores.journal games/kelmora/arrowpip_scores.lock " ]
+check "remove: a table with results, or with results waiting beside it, stays with its files; the empty ones go" \
+    [ "$(games | tr '\n' ' ')" = "games games/kelmora $(files_of arrowpip)$(files_of ropeheave)" ]
 check "dpkg -P succeeds" dpkg_ -P kelmora
 check "purge: the score directory goes with its tables, and dpkg removes the empty /var/games" [ "$(games)" = absent ]
 

@@ -57,6 +57,10 @@ check_planted() {
         check "$game's table is a plain file of root's with one name, for the games to rewrite in place" \
             file_is "$dir/${game}_scores" "root:$group 664"
         check "$game's journal likewise" file_is "$dir/${game}_scores.journal" "root:$group 664"
+        for pending in pending pending2; do
+            check "$game's file of waiting results ($pending) is root's with one name, only $group may open it" \
+                file_is "$dir/${game}_scores.$pending" "root:$group 660"
+        done
     done
     check "no temporary file is left" [ -z "$(find "$dir" -name '*.tmp.*')" ]
     check "the score directory is root's, $group's to read, nobody else's to write" \

@@ -76,14 +76,15 @@ if [ "$mode" = prefix ]; then
     sed 's/^/    /' <<< "$outside"
     want=$(for game in $keepers; do
                printf '%s f root:%s %s\n' "$score_dir/${game}_scores" "$group" 664 \
-                      "$score_dir/${game}_scores.journal" "$group" 664 "$score_dir/${game}_scores.lock" "$group" 640
+                      "$score_dir/${game}_scores.journal" "$group" 664 "$score_dir/${game}_scores.lock" "$group" 640 \
+                      "$score_dir/${game}_scores.pending" "$group" 660 "$score_dir/${game}_scores.pending2" "$group" 660
            done | sort)
-    check "outside the prefix: the four tables with their journals and lock files, nothing else" \
+    check "outside the prefix: the four tables with their journals, lock files and files of waiting results, nothing else" \
         [ "$outside" = "$want" ]
     printed=$(sed -n 's/^-- Outside the prefix: [^/]*//p' <<< "$out" | sort)
     check "the install printed each thing it made outside the prefix" \
         [ "$printed" = "$( (echo "$(dirname "$score_dir")/"; echo "$score_dir/"; for game in $keepers; do
-                              printf '%s\n' "$score_dir/${game}_scores"{,.journal,.lock}; done) | sort)" ]
+                              printf '%s\n' "$score_dir/${game}_scores"{,.journal,.lock,.pending,.pending2}; done) | sort)" ]
     for game in $keepers; do
         check "$game is set-group-id $group" [ "$(stat -c '%U:%G %a' "$bin/$game")" = "root:$group 2755" ]
     done
@@ -92,14 +93,27 @@ if [ "$mode" = prefix ]; then
     check "the uninstall target succeeds" [ $? -eq 0 ]
     grep -E 'Kept|Removed /var' <<< "$out" | sed 's/^/    /'
     check "the uninstall target leaves no file in the prefix" [ -z "$(find "$prefix" ! -type d)" ]
-    check "it keeps the table with results, with its journal and lock file, and nothing else" \
-        [ "$(cd "$score_dir" && ls | tr '\n' ' ')" = "arrowpip_scores arrowpip_scores.journal arrowpip_scores.lock " ]
+    check "it keeps the table with results, with its other files, and nothing else" \
+        [ "$(cd "$score_dir" && ls | tr '\n' ' ')" = "arrowpip_scores arrowpip_scores.journal arrowpip_scores.lock arrowpip_scores.pending arrowpip_scores.pending2 " ]
     check "the table's results are untouched" [ "$(cat "$score_dir/arrowpip_scores")" = "champ : 100" ]
     rm -rf "$(dirname "$score_dir")"
     cmake --install "$build" --prefix "$prefix" > /dev/null 2>&1
+    cmake --install "$build" --prefix "$prefix" > /dev/null 2>&1
     cmake --build "$build" --target uninstall > /dev/null 2>&1
-    check "without results, the uninstall target removes the score directory and the folder it made for it" \
+    check "without results, the uninstall target removes the score directory and the folder it made for it, installed twice" \
         [ -z "$(ls -A /var)" ]
+
+    echo "--- the same over a score directory that was there before, with the package's empty arrowpip table"
+    mkdir -p "$score_dir"
+    printf '%s\n' "$score_dir/arrowpip_scores"{,.journal,.lock} | xargs touch
+    out=$(cmake --install "$build" --prefix "$prefix" 2>&1)
+    check "the install says which files were there before" \
+        grep -q "^-- Outside the prefix: made root's and $group's $score_dir/arrowpip_scores.lock, which was there before" <<< "$out"
+    out=$(cmake --build "$build" --target uninstall 2>&1)
+    grep -E 'Kept|Removed /var' <<< "$out" | sed 's/^/    /'
+    check "the uninstall target leaves the directory and the table that were there before, and removes what it made" \
+        [ "$(cd "$score_dir" && ls | tr '\n' ' ')" = "arrowpip_scores arrowpip_scores.journal arrowpip_scores.lock " ]
+    rm -rf "$(dirname "$score_dir")"
 fi
 
 if [ "$mode" = planted ]; then

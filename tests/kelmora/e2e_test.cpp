@@ -353,6 +353,7 @@ TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
     terminal_run t(program_path("kelmora"));
     std::ofstream(t.scores_dir() + "/arrowpip_scores") << "tester : 50\nann : 40\n";
     std::ofstream(t.home() + "/.arrowpip_scores") << "zed : 7\n";
+    std::ofstream(t.shared_dir() + "/arrowpip_scores") << "mia : 30\n";
     past_name_entry(t);
 
     t.keys({"Enter"});
@@ -370,10 +371,14 @@ TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
         << first;
 
     t.keys({"x"});
-    ASSERT_TRUE(t.wait_for("zed"));
+    ASSERT_TRUE(t.wait_for("mia"));
     EXPECT_EQ(t.screen().find("ann"), std::string::npos);
     EXPECT_NE(t.row(1).find("arrowpip High Scores: your home file (~/.arrowpip_scores)"), std::string::npos)
         << t.screen();
+
+    t.keys({"x"});
+    ASSERT_TRUE(t.wait_for("zed"));
+    EXPECT_EQ(t.screen().find("mia"), std::string::npos);
 
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("tubelink_scores"));

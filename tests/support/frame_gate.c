@@ -1,75 +1,140 @@
-/* Test-only preload library: puts a program's clock in the test's hands.
+/* Test-only preload library: puts a program's clock, its seed and its shared
+ * score directory in the test's hands.
  *
  * KM_TEST_SEED=n   srandom() seeds with n whatever the program passes, so a
  *                  game that seeds from the clock deals the same start every run.
- * KM_TEST_GATE=dir every pause a frame is paced by (a sleep of 50 ms or more,
- *                  a timed input wait of 100 ms or more) waits instead for one
- *                  byte on the FIFO dir/steps; a timed input wait also ends when
- *                  input arrives, as it would have. dir/counts holds four
- *                  64-bit words: arrivals at the gate, departures, the kind of
- *                  the latest gate (1 a sleep, 2 a wait for input) and whether
- *                  the latest departure came from input (so a sleep that a key
- *                  started, as a throttle, is told from a frame's pace).
+ * KM_TEST_SHARED_DIR=dir
+ *                  every path under the shared score directory the programs
+ *                  were built with names the same path under dir instead, so
+ *                  a test never reads or writes the machine's shared scores.
+ * KM_TEST_GATE=dir the program's clocks stand still: the monotonic and
+ *                  real-time clocks (clock_gettime, gettimeofday, time) move
+ *                  only by the waits that the test lets pass. A wait as long as
+ *                  a frame's pace or longer (frame_gate.h) waits instead for one
+ *                  byte on the FIFO dir/steps, and the clock moves by the whole
+ *                  wait when it comes; a timed input wait also ends when input
+ *                  arrives, as it would have, and the clock stays. A shorter wait
+ *                  ends at once as if its time had run out, the clock moved by
+ *                  all of it, unless input is there already. So no wait, curses'
+ *                  own included, depends on the real clock: a program is always
+ *                  either at the gate, in a wait with no time-out, or on its way
+ *                  to one of them. dir/counts holds the words of frame_gate.h.
  *
- * Shorter waits (an escape sequence's delay, a lock's retry) run as usual. The
- * shipped programs know nothing of this: it only works preloaded. */
+ * The shipped programs know nothing of this: it only works preloaded. */
 #define _GNU_SOURCE
+#include "frame_gate.h"
+
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <signal.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
+#ifndef KM_SHARED_SCORE_DIR
+#error "KM_SHARED_SCORE_DIR must name the shared score directory the programs are built with"
+#endif
+
+#define REAL(name) ((__typeof__(&name))real_symbol(#name))
+
+static void* real_symbol(const char* name) {
+    void* fn = dlsym(RTLD_NEXT, name);
+    if (fn == NULL) {
+        fprintf(stderr, "frame_gate: no %s to call\n", name);
+        abort();
+    }
+    return fn;
+}
+
+/* ---- The gate and the held clock. */
+
 static int gate_fd = -2; /* -2: not looked at yet, -1: no gate */
-static uint64_t* counts;
+static uint64_t* words;
 
 static void open_gate(void) {
     if (gate_fd != -2) return;
     gate_fd = -1;
     const char* dir = getenv("KM_TEST_GATE");
     if (dir == NULL || *dir == '\0') return;
-    char path[4096];
+    char path[PATH_MAX];
     snprintf(path, sizeof path, "%s/counts", dir);
-    int cfd = open(path, O_RDWR | O_CLOEXEC);
+    int cfd = REAL(open)(path, O_RDWR | O_CLOEXEC);
     if (cfd < 0) return;
-    void* map = mmap(NULL, 4 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, cfd, 0);
+    void* map = mmap(NULL, GATE_WORDS * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, cfd, 0);
     close(cfd);
     if (map == MAP_FAILED) return;
     snprintf(path, sizeof path, "%s/steps", dir);
     /* Read and write, so opening never waits for a writer and reads never see EOF. */
-    int fd = open(path, O_RDWR | O_CLOEXEC);
+    int fd = REAL(open)(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) return;
-    counts = map;
+    words = map;
     gate_fd = fd;
 }
 
-typedef int (*poll_fn)(struct pollfd*, nfds_t, int);
-
-static poll_fn real_poll(void) {
-    static poll_fn fn;
-    if (fn == NULL) fn = (poll_fn)dlsym(RTLD_NEXT, "poll");
-    return fn;
+static int gated(void) {
+    open_gate();
+    return gate_fd >= 0;
 }
 
-/* Waits at the gate for a step or for input on `fds`. Returns what poll would:
- * 0 for a step (a time-out), the number of ready descriptors for input, -1 on
- * a signal. */
-static int wait_at_gate(struct pollfd* fds, nfds_t n) {
+static uint64_t word(int i) { return __atomic_load_n(&words[i], __ATOMIC_SEQ_CST); }
+
+static void let_time_pass(int64_t ns) {
+    if (ns > 0) __atomic_add_fetch(&words[GATE_CLOCK_NS], (uint64_t)ns, __ATOMIC_SEQ_CST);
+}
+
+static int64_t ns_of(const struct timespec* t) { return (int64_t)t->tv_sec * 1000000000 + t->tv_nsec; }
+
+static struct timespec timespec_of(int64_t ns) {
+    struct timespec t = {(time_t)(ns / 1000000000), (long)(ns % 1000000000)};
+    return t;
+}
+
+/* The base a held clock counts from; -1 for a clock that runs as usual (CPU time). */
+static int base_word(clockid_t id) {
+    switch (id) {
+    case CLOCK_MONOTONIC:
+    case CLOCK_MONOTONIC_RAW:
+    case CLOCK_MONOTONIC_COARSE:
+    case CLOCK_BOOTTIME:
+        return GATE_MONOTONIC_NS;
+    case CLOCK_REALTIME:
+    case CLOCK_REALTIME_COARSE:
+    case CLOCK_TAI:
+        return GATE_REALTIME_NS;
+    default:
+        return -1;
+    }
+}
+
+static int64_t held_now(int base) { return (int64_t)(word(base) + word(GATE_CLOCK_NS)); }
+
+/* Waits at the gate for a step or for input on `fds`, with `mask` as the
+ * signal mask meanwhile (NULL: as it is). Returns what poll would: 0 for a
+ * step, after the clock has moved by `ns`; the number of ready descriptors for
+ * input; -1 (EINTR) on a signal. */
+static int wait_at_gate(struct pollfd* fds, nfds_t n, int64_t ns, const sigset_t* mask) {
     struct pollfd all[n + 1];
-    memcpy(all, fds, n * sizeof *fds);
+    if (n > 0) memcpy(all, fds, n * sizeof *fds);
     all[n].fd = gate_fd;
     all[n].events = POLLIN;
-    __atomic_store_n(&counts[2], n == 0 ? 1 : 2, __ATOMIC_SEQ_CST);
-    __atomic_add_fetch(&counts[0], 1, __ATOMIC_SEQ_CST);
+    all[n].revents = 0;
+    __atomic_store_n(&words[GATE_KIND], n == 0 ? GATE_SLEEP : GATE_INPUT, __ATOMIC_SEQ_CST);
+    __atomic_add_fetch(&words[GATE_ARRIVALS], 1, __ATOMIC_SEQ_CST);
     int result;
     for (;;) {
-        int r = real_poll()(all, n + 1, -1);
+        int r = REAL(ppoll)(all, n + 1, NULL, mask);
         if (r < 0) {
             if (errno == EINTR) {
                 result = -1;
@@ -89,36 +154,465 @@ static int wait_at_gate(struct pollfd* fds, nfds_t n) {
         }
         char c;
         if ((all[n].revents & POLLIN) && read(gate_fd, &c, 1) == 1) {
+            /* Before the departure counts: a test that sees it also sees the time passed. */
+            let_time_pass(ns);
             result = 0;
             break;
         }
     }
     int saved = errno;
-    __atomic_store_n(&counts[3], result > 0 ? 1 : 0, __ATOMIC_SEQ_CST);
-    __atomic_add_fetch(&counts[1], 1, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&words[GATE_BY_INPUT], result > 0 ? 1 : 0, __ATOMIC_SEQ_CST);
+    __atomic_add_fetch(&words[GATE_DEPARTURES], 1, __ATOMIC_SEQ_CST);
     errno = saved;
     return result;
 }
 
-int poll(struct pollfd* fds, nfds_t n, int timeout) {
-    open_gate();
-    if (gate_fd < 0 || timeout < 100) return real_poll()(fds, n, timeout);
-    return wait_at_gate(fds, n);
+/* A timed wait for input of `ns` (more than 0) in a gated run. */
+static int held_input_wait(struct pollfd* fds, nfds_t n, int64_t ns, const sigset_t* mask) {
+    if (ns >= GATE_INPUT_WAIT_NS) return wait_at_gate(fds, n, ns, mask);
+    const struct timespec now = {0, 0};
+    int r = REAL(ppoll)(fds, n, &now, mask);
+    if (r == 0) let_time_pass(ns);
+    return r;
 }
 
-int usleep(useconds_t usec) {
-    open_gate();
-    if (gate_fd < 0 || usec < 50000) {
-        struct timespec t = {usec / 1000000, (long)(usec % 1000000) * 1000};
-        return nanosleep(&t, NULL);
+/* A sleep of `ns` in a gated run: 0, or -1 (EINTR) when a signal cut it short. */
+static int held_sleep(int64_t ns) {
+    if (ns <= 0) return 0;
+    if (ns < GATE_SLEEP_NS) {
+        let_time_pass(ns);
+        return 0;
     }
-    return wait_at_gate(NULL, 0) < 0 ? -1 : 0;
+    return wait_at_gate(NULL, 0, ns, NULL) < 0 ? -1 : 0;
 }
+
+int clock_gettime(clockid_t id, struct timespec* t) {
+    int base = gated() ? base_word(id) : -1;
+    if (base < 0) return REAL(clock_gettime)(id, t);
+    *t = timespec_of(held_now(base));
+    return 0;
+}
+
+int gettimeofday(struct timeval* restrict tv, void* restrict tz) {
+    if (!gated()) return REAL(gettimeofday)(tv, tz);
+    const int64_t now = held_now(GATE_REALTIME_NS);
+    tv->tv_sec = (time_t)(now / 1000000000);
+    tv->tv_usec = (suseconds_t)(now % 1000000000 / 1000);
+    if (tz != NULL) memset(tz, 0, sizeof(struct timezone));
+    return 0;
+}
+
+time_t time(time_t* out) {
+    if (!gated()) return REAL(time)(out);
+    const time_t now = (time_t)(held_now(GATE_REALTIME_NS) / 1000000000);
+    if (out != NULL) *out = now;
+    return now;
+}
+
+int poll(struct pollfd* fds, nfds_t n, int timeout) {
+    if (!gated() || timeout <= 0) return REAL(poll)(fds, n, timeout);
+    return held_input_wait(fds, n, (int64_t)timeout * 1000000, NULL);
+}
+
+int ppoll(struct pollfd* fds, nfds_t n, const struct timespec* timeout, const sigset_t* mask) {
+    if (!gated() || timeout == NULL || ns_of(timeout) <= 0) return REAL(ppoll)(fds, n, timeout, mask);
+    return held_input_wait(fds, n, ns_of(timeout), mask);
+}
+
+/* select and pselect as the poll they stand for. */
+static int held_select(int nfds, fd_set* r, fd_set* w, fd_set* e, int64_t ns, const sigset_t* mask) {
+    struct pollfd fds[FD_SETSIZE];
+    nfds_t n = 0;
+    for (int fd = 0; fd < nfds && fd < FD_SETSIZE; ++fd) {
+        short events = 0;
+        if (r != NULL && FD_ISSET(fd, r)) events |= POLLIN;
+        if (w != NULL && FD_ISSET(fd, w)) events |= POLLOUT;
+        if (e != NULL && FD_ISSET(fd, e)) events |= POLLPRI;
+        if (events == 0) continue;
+        fds[n].fd = fd;
+        fds[n].events = events;
+        fds[n].revents = 0;
+        ++n;
+    }
+    int result = held_input_wait(fds, n, ns, mask);
+    if (result < 0) return result;
+    if (r != NULL) FD_ZERO(r);
+    if (w != NULL) FD_ZERO(w);
+    if (e != NULL) FD_ZERO(e);
+    result = 0;
+    for (nfds_t i = 0; i < n; ++i) {
+        const short got = fds[i].revents;
+        if (r != NULL && (got & (POLLIN | POLLHUP | POLLERR))) {
+            FD_SET(fds[i].fd, r);
+            ++result;
+        }
+        if (w != NULL && (got & (POLLOUT | POLLERR))) {
+            FD_SET(fds[i].fd, w);
+            ++result;
+        }
+        if (e != NULL && (got & POLLPRI)) {
+            FD_SET(fds[i].fd, e);
+            ++result;
+        }
+    }
+    return result;
+}
+
+int select(int nfds, fd_set* r, fd_set* w, fd_set* e, struct timeval* timeout) {
+    if (!gated() || timeout == NULL) return REAL(select)(nfds, r, w, e, timeout);
+    const int64_t ns = (int64_t)timeout->tv_sec * 1000000000 + (int64_t)timeout->tv_usec * 1000;
+    if (ns <= 0) return REAL(select)(nfds, r, w, e, timeout);
+    return held_select(nfds, r, w, e, ns, NULL);
+}
+
+int pselect(int nfds, fd_set* r, fd_set* w, fd_set* e, const struct timespec* timeout, const sigset_t* mask) {
+    if (!gated() || timeout == NULL || ns_of(timeout) <= 0) return REAL(pselect)(nfds, r, w, e, timeout, mask);
+    return held_select(nfds, r, w, e, ns_of(timeout), mask);
+}
+
+int nanosleep(const struct timespec* want, struct timespec* left) {
+    if (!gated()) return REAL(nanosleep)(want, left);
+    if (held_sleep(ns_of(want)) == 0) return 0;
+    if (left != NULL) *left = *want;
+    errno = EINTR;
+    return -1;
+}
+
+int clock_nanosleep(clockid_t id, int flags, const struct timespec* want, struct timespec* left) {
+    const int base = gated() ? base_word(id) : -1;
+    if (base < 0) return REAL(clock_nanosleep)(id, flags, want, left);
+    const int64_t ns = (flags & TIMER_ABSTIME) ? ns_of(want) - held_now(base) : ns_of(want);
+    if (held_sleep(ns) == 0) return 0;
+    if (left != NULL && !(flags & TIMER_ABSTIME)) *left = *want;
+    return EINTR;
+}
+
+int usleep(useconds_t us) {
+    if (!gated()) return REAL(usleep)(us);
+    if (held_sleep((int64_t)us * 1000) == 0) return 0;
+    errno = EINTR;
+    return -1;
+}
+
+unsigned sleep(unsigned seconds) {
+    if (!gated()) return REAL(sleep)(seconds);
+    return held_sleep((int64_t)seconds * 1000000000) == 0 ? 0 : seconds;
+}
+
+/* ---- The seed. */
 
 void srandom(unsigned seed) {
-    static void (*real)(unsigned);
-    if (real == NULL) real = (void (*)(unsigned))dlsym(RTLD_NEXT, "srandom");
     const char* fixed = getenv("KM_TEST_SEED");
     if (fixed != NULL && *fixed != '\0') seed = (unsigned)strtoul(fixed, NULL, 10);
-    real(seed);
+    REAL(srandom)(seed);
+}
+
+/* ---- The shared score directory, moved into the test's own folder. */
+
+/* `path` itself, or the same path under KM_TEST_SHARED_DIR written into `buf`
+ * when it lies under the shared directory. A path too long for `buf` names
+ * nothing rather than the machine's directory. */
+static const char* moved(const char* path, char* buf) {
+    static const char shared[] = KM_SHARED_SCORE_DIR;
+    const size_t len = sizeof shared - 1;
+    if (path == NULL || strncmp(path, shared, len) != 0 || (path[len] != '\0' && path[len] != '/')) return path;
+    const char* to = getenv("KM_TEST_SHARED_DIR");
+    if (to == NULL || *to == '\0') return path;
+    const int n = snprintf(buf, PATH_MAX, "%s%s", to, path + len);
+    return n >= 0 && n < PATH_MAX ? buf : "/nonexistent/km-test-path-too-long";
+}
+
+/* Calls that name a file by path, each passing its paths through `moved`. */
+#define P(x) moved(x, buf_##x)
+#define BUF(x) char buf_##x[PATH_MAX]
+
+static mode_t mode_of(int flags, va_list ap) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(ap, int) : 0;
+}
+
+int open(const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = mode_of(flags, ap);
+    va_end(ap);
+    BUF(path);
+    return REAL(open)(P(path), flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = mode_of(flags, ap);
+    va_end(ap);
+    BUF(path);
+    return REAL(open64)(P(path), flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = mode_of(flags, ap);
+    va_end(ap);
+    BUF(path);
+    return REAL(openat)(dir, P(path), flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = mode_of(flags, ap);
+    va_end(ap);
+    BUF(path);
+    return REAL(openat64)(dir, P(path), flags, mode);
+}
+
+int __open_2(const char* path, int flags) {
+    BUF(path);
+    return REAL(open)(P(path), flags, 0);
+}
+
+int __open64_2(const char* path, int flags) {
+    BUF(path);
+    return REAL(open64)(P(path), flags, 0);
+}
+
+int __openat_2(int dir, const char* path, int flags) {
+    BUF(path);
+    return REAL(openat)(dir, P(path), flags, 0);
+}
+
+int __openat64_2(int dir, const char* path, int flags) {
+    BUF(path);
+    return REAL(openat64)(dir, P(path), flags, 0);
+}
+
+int creat(const char* path, mode_t mode) {
+    BUF(path);
+    return REAL(creat)(P(path), mode);
+}
+
+FILE* fopen(const char* restrict path, const char* restrict how) {
+    BUF(path);
+    return REAL(fopen)(P(path), how);
+}
+
+FILE* fopen64(const char* restrict path, const char* restrict how) {
+    BUF(path);
+    return REAL(fopen64)(P(path), how);
+}
+
+FILE* freopen(const char* restrict path, const char* restrict how, FILE* restrict f) {
+    BUF(path);
+    return REAL(freopen)(P(path), how, f);
+}
+
+DIR* opendir(const char* path) {
+    BUF(path);
+    return REAL(opendir)(P(path));
+}
+
+int stat(const char* restrict path, struct stat* restrict st) {
+    BUF(path);
+    return REAL(stat)(P(path), st);
+}
+
+int lstat(const char* restrict path, struct stat* restrict st) {
+    BUF(path);
+    return REAL(lstat)(P(path), st);
+}
+
+int fstatat(int dir, const char* restrict path, struct stat* restrict st, int flags) {
+    BUF(path);
+    return REAL(fstatat)(dir, P(path), st, flags);
+}
+
+#ifdef __USE_LARGEFILE64
+int stat64(const char* restrict path, struct stat64* restrict st) {
+    BUF(path);
+    return REAL(stat64)(P(path), st);
+}
+
+int lstat64(const char* restrict path, struct stat64* restrict st) {
+    BUF(path);
+    return REAL(lstat64)(P(path), st);
+}
+
+int fstatat64(int dir, const char* restrict path, struct stat64* restrict st, int flags) {
+    BUF(path);
+    return REAL(fstatat64)(dir, P(path), st, flags);
+}
+#endif
+
+int statx(int dir, const char* restrict path, int flags, unsigned mask, struct statx* restrict st) {
+    BUF(path);
+    return REAL(statx)(dir, P(path), flags, mask, st);
+}
+
+int access(const char* path, int how) {
+    BUF(path);
+    return REAL(access)(P(path), how);
+}
+
+int faccessat(int dir, const char* path, int how, int flags) {
+    BUF(path);
+    return REAL(faccessat)(dir, P(path), how, flags);
+}
+
+int mkdir(const char* path, mode_t mode) {
+    BUF(path);
+    return REAL(mkdir)(P(path), mode);
+}
+
+int mkdirat(int dir, const char* path, mode_t mode) {
+    BUF(path);
+    return REAL(mkdirat)(dir, P(path), mode);
+}
+
+int rmdir(const char* path) {
+    BUF(path);
+    return REAL(rmdir)(P(path));
+}
+
+int unlink(const char* path) {
+    BUF(path);
+    return REAL(unlink)(P(path));
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+    BUF(path);
+    return REAL(unlinkat)(dir, P(path), flags);
+}
+
+int remove(const char* path) {
+    BUF(path);
+    return REAL(remove)(P(path));
+}
+
+int rename(const char* from, const char* to) {
+    BUF(from);
+    BUF(to);
+    return REAL(rename)(P(from), P(to));
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    BUF(from);
+    BUF(to);
+    return REAL(renameat)(from_dir, P(from), to_dir, P(to));
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+    BUF(from);
+    BUF(to);
+    return REAL(renameat2)(from_dir, P(from), to_dir, P(to), flags);
+}
+
+int link(const char* from, const char* to) {
+    BUF(from);
+    BUF(to);
+    return REAL(link)(P(from), P(to));
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    BUF(from);
+    BUF(to);
+    return REAL(linkat)(from_dir, P(from), to_dir, P(to), flags);
+}
+
+int symlink(const char* target, const char* path) {
+    BUF(path);
+    return REAL(symlink)(target, P(path));
+}
+
+int symlinkat(const char* target, int dir, const char* path) {
+    BUF(path);
+    return REAL(symlinkat)(target, dir, P(path));
+}
+
+ssize_t readlink(const char* restrict path, char* restrict out, size_t size) {
+    BUF(path);
+    return REAL(readlink)(P(path), out, size);
+}
+
+ssize_t readlinkat(int dir, const char* restrict path, char* restrict out, size_t size) {
+    BUF(path);
+    return REAL(readlinkat)(dir, P(path), out, size);
+}
+
+int chmod(const char* path, mode_t mode) {
+    BUF(path);
+    return REAL(chmod)(P(path), mode);
+}
+
+int fchmodat(int dir, const char* path, mode_t mode, int flags) {
+    BUF(path);
+    return REAL(fchmodat)(dir, P(path), mode, flags);
+}
+
+int chown(const char* path, uid_t uid, gid_t gid) {
+    BUF(path);
+    return REAL(chown)(P(path), uid, gid);
+}
+
+int lchown(const char* path, uid_t uid, gid_t gid) {
+    BUF(path);
+    return REAL(lchown)(P(path), uid, gid);
+}
+
+int fchownat(int dir, const char* path, uid_t uid, gid_t gid, int flags) {
+    BUF(path);
+    return REAL(fchownat)(dir, P(path), uid, gid, flags);
+}
+
+int truncate(const char* path, off_t size) {
+    BUF(path);
+    return REAL(truncate)(P(path), size);
+}
+
+int utimensat(int dir, const char* path, const struct timespec times[2], int flags) {
+    BUF(path);
+    return REAL(utimensat)(dir, P(path), times, flags);
+}
+
+int chdir(const char* path) {
+    BUF(path);
+    return REAL(chdir)(P(path));
+}
+
+int mkfifo(const char* path, mode_t mode) {
+    BUF(path);
+    return REAL(mkfifo)(P(path), mode);
+}
+
+char* realpath(const char* restrict path, char* restrict resolved) {
+    BUF(path);
+    return REAL(realpath)(P(path), resolved);
+}
+
+/* mkstemp and its kin fill in the caller's template: the name made under the
+ * test's folder goes back into it, so later calls with it are moved the same way. */
+static int made_in(char* templ, size_t suffix, int (*make)(char*)) {
+    BUF(templ);
+    const char* path = P(templ);
+    if (path == templ) return make(templ);
+    char* copy = buf_templ;
+    const int fd = make(copy);
+    const size_t n = strlen(templ), m = strlen(copy);
+    if (fd >= 0 && n >= 6 + suffix && m >= 6 + suffix) memcpy(templ + n - 6 - suffix, copy + m - 6 - suffix, 6);
+    return fd;
+}
+
+static int make_plain(char* t) { return REAL(mkstemp)(t); }
+static int make_cloexec(char* t) { return REAL(mkostemp)(t, O_CLOEXEC); }
+
+int mkstemp(char* templ) { return made_in(templ, 0, make_plain); }
+
+int mkostemp(char* templ, int flags) {
+    /* The only flag the programs ask for; others would need a maker of their own. */
+    if (flags == O_CLOEXEC) return made_in(templ, 0, make_cloexec);
+    BUF(templ);
+    if (P(templ) != templ) {
+        errno = EINVAL;
+        return -1;
+    }
+    return REAL(mkostemp)(templ, flags);
 }

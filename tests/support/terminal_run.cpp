@@ -1,6 +1,9 @@
 // The end-to-end harness: one private tmux server per run.
 #include "terminal_run.h"
 
+#include "frame_gate.h"
+#include "process_waits.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -11,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,20 +63,37 @@ struct deadline {
     std::chrono::steady_clock::time_point end;
 };
 
+// A process of the pane's session, as /proc/<pid>/stat tells.
+struct process {
+    int pid = 0, ppid = 0, pgrp = 0, terminal_group = 0;
+    char state = 0;
+};
+
+bool read_process(int pid, process& p) {
+    const std::string stat = terminal_run::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) return false;
+    int session, tty;
+    p.pid = pid;
+    return sscanf(stat.c_str() + paren + 1, " %c %d %d %d %d %d", &p.state, &p.ppid, &p.pgrp, &session, &tty,
+                  &p.terminal_group) == 6;
+}
+
 // The session of each process (the pane's shell leads the session of everything run in the pane).
-std::vector<int> processes_of_session(int sid) {
-    std::vector<int> found;
+std::vector<process> processes_of_session(int sid) {
+    std::vector<process> found;
     DIR* proc = opendir("/proc");
     if (proc == nullptr) return found;
     while (dirent* e = readdir(proc)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        std::string stat = terminal_run::read_file(std::string("/proc/") + e->d_name + "/stat");
-        size_t paren = stat.rfind(')');
+        const std::string stat = terminal_run::read_file(std::string("/proc/") + e->d_name + "/stat");
+        const size_t paren = stat.rfind(')');
         if (paren == std::string::npos) continue;
         char state;
         int ppid, pgrp, session;
         if (sscanf(stat.c_str() + paren + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session) != 4) continue;
-        if (session == sid && state != 'Z') found.push_back(atoi(e->d_name));
+        process p;
+        if (session == sid && state != 'Z' && read_process(atoi(e->d_name), p)) found.push_back(p);
     }
     closedir(proc);
     return found;
@@ -80,39 +101,30 @@ std::vector<int> processes_of_session(int sid) {
 
 // The state letter of /proc/<pid>/stat ('T' stopped by a signal); 0 when the process is gone.
 char process_state(int pid) {
-    std::string stat = terminal_run::read_file("/proc/" + std::to_string(pid) + "/stat");
-    size_t paren = stat.rfind(')');
-    if (paren == std::string::npos || paren + 2 >= stat.size()) return 0;
-    return stat[paren + 2];
+    process p;
+    return read_process(pid, p) ? p.state : 0;
 }
 
-// System calls in which a process waits for input or for a child: read, poll,
-// select, wait4, waitid, pselect6, ppoll (x86_64 numbers).
-bool waiting_call(const std::string& syscall_line) {
-    static const std::set<int> waits = {0, 7, 23, 61, 247, 270, 271};
-    if (syscall_line.empty() || syscall_line[0] < '0' || syscall_line[0] > '9') return false;
-    return waits.count(atoi(syscall_line.c_str())) != 0;
-}
+wait_kind wait_of_process(int pid) { return wait_of(terminal_run::read_file("/proc/" + std::to_string(pid) + "/syscall")); }
 
-// A wait with no time-out: a read of the terminal, a wait for a child, or a
-// poll or select with no time-out. The words of the line after the number are
-// the call's arguments.
-bool waits_without_time_out_in(const std::string& syscall_line) {
-    std::istringstream in(syscall_line);
-    long nr = -1;
-    std::string word;
-    std::vector<uint64_t> args;
-    if (!(in >> nr)) return false;
-    while (args.size() < 6 && in >> word) args.push_back(strtoull(word.c_str(), nullptr, 16));
-    if (args.size() < 6) return false;
-    switch (nr) {
-    case 0: return args[0] == 0;                          // read, of the terminal on fd 0
-    case 61: case 247: return true;                       // wait4, waitid
-    case 7: return static_cast<int32_t>(args[2]) < 0;     // poll
-    case 271: return args[2] == 0;                        // ppoll
-    case 23: case 270: return args[4] == 0;               // select, pselect6
-    default: return false;
+// Whether every process of the session waits at least as `least` says. The
+// calls of a process built for another architecture than the tests (the
+// machine's own shell in a 32-bit build) cannot be read: one with a child in
+// the session waits for that child, as every shell and the menu do; one
+// without is not known to wait.
+bool all_wait(const std::vector<process>& session, wait_kind least) {
+    if (session.empty()) return false;
+    for (const process& p : session) {
+        if (same_architecture(p.pid)) {
+            const wait_kind w = wait_of_process(p.pid);
+            if (w == wait_kind::none || (least == wait_kind::untimed && w != wait_kind::untimed)) return false;
+            continue;
+        }
+        bool parent = false;
+        for (const process& child : session) parent = parent || child.ppid == p.pid;
+        if (!parent) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -127,8 +139,10 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
     root_ = tmpl;
     home_ = root_ + "/home";
     scores_ = root_ + "/scores";
+    shared_ = root_ + "/shared";
     std::filesystem::create_directories(home_);
     std::filesystem::create_directories(scores_);
+    std::filesystem::create_directories(shared_);
     socket_ = root_ + "/tmux.sock";
     config_ = root_ + "/tmux.conf";
     std::ofstream(config_) << "set -g default-terminal " << opts.term << "\n"
@@ -146,7 +160,9 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
         // A preloaded library comes before the sanitizers' runtime, which they would otherwise refuse.
         {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"},
     };
-    if (opts.gated || opts.seed >= 0) env["LD_PRELOAD"] = KM_FRAME_GATE;
+    // Always preloaded, for the shared score directory of the test's own.
+    env["LD_PRELOAD"] = KM_FRAME_GATE;
+    env["KM_TEST_SHARED_DIR"] = shared_;
     if (opts.seed >= 0) env["KM_TEST_SEED"] = std::to_string(opts.seed);
     if (opts.gated) {
         const std::string gate = root_ + "/gate";
@@ -154,12 +170,18 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
         if (mkfifo((gate + "/steps").c_str(), 0600) != 0) throw std::runtime_error("terminal_run: mkfifo failed");
         steps_ = open((gate + "/steps").c_str(), O_RDWR | O_CLOEXEC);
         int cfd = open((gate + "/counts").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (steps_ < 0 || cfd < 0 || ftruncate(cfd, 4 * sizeof(uint64_t)) != 0)
+        if (steps_ < 0 || cfd < 0 || ftruncate(cfd, GATE_WORDS * sizeof(uint64_t)) != 0)
             throw std::runtime_error("terminal_run: gate files");
-        void* map = mmap(nullptr, 4 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, cfd, 0);
+        void* map = mmap(nullptr, GATE_WORDS * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, cfd, 0);
         close(cfd);
         if (map == MAP_FAILED) throw std::runtime_error("terminal_run: mmap failed");
-        counts_ = static_cast<uint64_t*>(map);
+        words_ = static_cast<uint64_t*>(map);
+        // The programs' clocks start where the machine's stand now, and stand still there.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        words_[GATE_MONOTONIC_NS] = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+        clock_gettime(CLOCK_REALTIME, &now);
+        words_[GATE_REALTIME_NS] = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
         env["KM_TEST_GATE"] = gate;
     }
     for (const auto& [k, v] : opts.env) env[k] = v;
@@ -206,7 +228,7 @@ terminal_run::~terminal_run() {
     tmux("kill-server");
     if (tty_ >= 0) close(tty_);
     if (steps_ >= 0) close(steps_);
-    if (counts_ != nullptr) munmap(counts_, 4 * sizeof(uint64_t));
+    if (words_ != nullptr) munmap(words_, GATE_WORDS * sizeof(uint64_t));
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
@@ -235,27 +257,14 @@ int terminal_run::queued_input() {
     return n;
 }
 
-bool terminal_run::waits_for_input() {
-    const std::vector<int> pids = processes_of_session(pane_pid());
-    if (pids.empty()) return false;
-    for (int pid : pids) {
-        if (!waiting_call(read_file("/proc/" + std::to_string(pid) + "/syscall"))) return false;
-    }
-    return true;
-}
+bool terminal_run::waits_for_input() { return all_wait(processes_of_session(pane_pid()), wait_kind::timed); }
 
-bool terminal_run::waits_without_time_out() {
-    const std::vector<int> pids = processes_of_session(pane_pid());
-    if (pids.empty()) return false;
-    for (int pid : pids)
-        if (!waits_without_time_out_in(read_file("/proc/" + std::to_string(pid) + "/syscall"))) return false;
-    return true;
-}
+bool terminal_run::waits_without_time_out() { return all_wait(processes_of_session(pane_pid()), wait_kind::untimed); }
 
 uint64_t terminal_run::bytes_read() {
     uint64_t total = 0;
-    for (int pid : processes_of_session(pane_pid())) {
-        std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
+    for (const process& p : processes_of_session(pane_pid())) {
+        std::string io = read_file("/proc/" + std::to_string(p.pid) + "/io");
         size_t at = io.find("rchar: ");
         if (at != std::string::npos) total += strtoull(io.c_str() + at + 7, nullptr, 10);
     }
@@ -392,9 +401,7 @@ bool terminal_run::settle(double seconds) {
         // A gated program pausing with keys unread reads them after the pause;
         // a sleep that a key began (a throttle) is part of answering that key.
         if ((queued > 0 && at_gate()) || throttled_sleep()) {
-            const uint64_t left = __atomic_load_n(&counts_[1], __ATOMIC_SEQ_CST);
-            if (write(steps_, "s", 1) != 1) return false;
-            for (deadline s(5); !s.passed() && __atomic_load_n(&counts_[1], __ATOMIC_SEQ_CST) == left;) pause_ms(2);
+            if (!let_one_pass()) return false;
             continue;
         }
         pause_ms(5);
@@ -403,18 +410,25 @@ bool terminal_run::settle(double seconds) {
 }
 
 bool terminal_run::wait_answerable(double seconds) {
+    // The deaf time began before the call, with the page: once as much time
+    // has passed on the program's clock, a flashing page answers.
+    const uint64_t clock_at_call = words_ != nullptr ? word(GATE_CLOCK_NS) : 0;
     for (deadline d(seconds); !d.passed();) {
         if (at_gate()) {
-            const uint64_t left = __atomic_load_n(&counts_[1], __ATOMIC_SEQ_CST);
-            if (write(steps_, "s", 1) != 1) return false;
-            for (deadline s(5); !s.passed() && __atomic_load_n(&counts_[1], __ATOMIC_SEQ_CST) == left;) pause_ms(2);
+            if (word(GATE_KIND) == GATE_INPUT && queued_input() == 0 &&
+                word(GATE_CLOCK_NS) - clock_at_call >= deaf_time_ms * 1000000ull) {
+                stable_capture("");
+                return true;
+            }
+            if (!let_one_pass()) return false;
             continue;
         }
         // The gate's own wait has no time-out either: it is looked at again after the calls.
-        if (queued_input() == 0 && waits_without_time_out() && !at_gate()) {
+        auto answers = [&] { return queued_input() == 0 && !at_gate() && waits_without_time_out(); };
+        if (answers()) {
             // Twice, a little apart: a call caught on its way through is not a wait.
             pause_ms(20);
-            if (queued_input() == 0 && waits_without_time_out() && !at_gate()) {
+            if (answers()) {
                 stable_capture("");
                 return true;
             }
@@ -441,16 +455,27 @@ int terminal_run::wait_exit(double seconds) {
     return -1;
 }
 
-bool terminal_run::throttled_sleep() {
-    return at_gate() && __atomic_load_n(&counts_[2], __ATOMIC_SEQ_CST) == 1 &&
-           __atomic_load_n(&counts_[3], __ATOMIC_SEQ_CST) == 1;
-}
+bool terminal_run::throttled_sleep() { return at_gate() && word(GATE_KIND) == GATE_SLEEP && word(GATE_BY_INPUT) == 1; }
 
 std::vector<int> terminal_run::processes() {
     std::vector<int> found;
-    for (int pid : processes_of_session(pane_pid()))
-        if (pid != pane_pid()) found.push_back(pid);
+    for (const process& p : processes_of_session(pane_pid()))
+        if (p.pid != pane_pid()) found.push_back(p.pid);
     return found;
+}
+
+bool terminal_run::shell_at_prompt() {
+    process shell;
+    if (!read_process(pane_pid(), shell)) return false;
+    if (same_architecture(shell.pid)) return wait_of_process(shell.pid) != wait_kind::none;
+    // A shell whose calls cannot be read: it has taken the terminal back from
+    // the job and sleeps, twice a little apart (it reads at its prompt, as it
+    // does nothing else there).
+    for (int look = 0; look < 2; ++look) {
+        if (look > 0) pause_ms(50);
+        if (!read_process(pane_pid(), shell) || shell.state != 'S' || shell.terminal_group != shell.pgrp) return false;
+    }
+    return true;
 }
 
 bool terminal_run::wait_stopped(double seconds) {
@@ -458,7 +483,7 @@ bool terminal_run::wait_stopped(double seconds) {
         const std::vector<int> job = processes();
         bool stopped = !job.empty();
         for (int pid : job) stopped = stopped && process_state(pid) == 'T';
-        if (stopped && waiting_call(read_file("/proc/" + std::to_string(pane_pid()) + "/syscall"))) {
+        if (stopped && shell_at_prompt()) {
             stable_capture("");
             return true;
         }
@@ -468,37 +493,52 @@ bool terminal_run::wait_stopped(double seconds) {
 
 void terminal_run::hang_up() { tmux("kill-server"); }
 
+uint64_t terminal_run::word(int i) { return words_ != nullptr ? __atomic_load_n(&words_[i], __ATOMIC_SEQ_CST) : 0; }
+
 bool terminal_run::at_gate() {
-    if (counts_ == nullptr) return false;
-    const uint64_t left = __atomic_load_n(&counts_[1], __ATOMIC_SEQ_CST);
-    const uint64_t came = __atomic_load_n(&counts_[0], __ATOMIC_SEQ_CST);
-    return came == left + 1;
+    return words_ != nullptr && word(GATE_ARRIVALS) == word(GATE_DEPARTURES) + 1;
 }
 
-// At the gate, or out of the gated play in a wait for a key (a question, a page).
+bool terminal_run::let_one_pass() {
+    const uint64_t left = word(GATE_DEPARTURES);
+    if (write(steps_, "s", 1) != 1) return false;
+    for (deadline d(10); !d.passed();) {
+        if (word(GATE_DEPARTURES) > left) return true;
+        pause_ms(1);
+    }
+    return false;
+}
+
+// At the gate, or out of the gated play in a wait with no time-out (a
+// question, a page): the only places a gated program stays, as its clock
+// stands still and every timed wait of its own is at the gate.
 bool terminal_run::wait_at_gate(double seconds) {
+    auto still = [&] { return at_gate() || (queued_input() == 0 && waits_without_time_out()); };
     for (deadline d(seconds); !d.passed();) {
-        if (at_gate() || (queued_input() == 0 && waits_for_input())) return true;
+        if (at_gate()) return true;
+        if (still()) {
+            // Twice, a little apart: a call caught on its way through is not a wait.
+            pause_ms(10);
+            if (still()) return true;
+        }
         pause_ms(2);
     }
     return false;
 }
 
 bool terminal_run::step(int frames) {
-    if (counts_ == nullptr) throw std::logic_error("terminal_run::step: the run is not gated");
+    if (words_ == nullptr) throw std::logic_error("terminal_run::step: the run is not gated");
     for (int i = 0; i < frames; ++i) {
         // A page that is not paced has no frame to let pass.
         if (!wait_at_gate(10) || !at_gate()) return false;
-        const uint64_t left = __atomic_load_n(&counts_[1], __ATOMIC_SEQ_CST);
-        if (write(steps_, "s", 1) != 1) return false;
-        bool moved = false;
-        for (deadline d(10); !d.passed() && !moved;) {
-            moved = __atomic_load_n(&counts_[1], __ATOMIC_SEQ_CST) > left;
-            if (!moved) pause_ms(1);
-        }
-        if (!moved) return false;
+        if (!let_one_pass()) return false;
     }
     return wait_at_gate(10);
+}
+
+std::chrono::nanoseconds terminal_run::program_time() {
+    if (words_ == nullptr) throw std::logic_error("terminal_run::program_time: the run is not gated");
+    return std::chrono::nanoseconds(word(GATE_CLOCK_NS));
 }
 
 bool terminal_run::step_until(const std::function<bool(const std::string&)>& holds, int frames) {

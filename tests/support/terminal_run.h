@@ -4,13 +4,17 @@
 // Nothing here counts polls or trusts a fixed sleep: every wait is bounded by
 // the clock and ends on a state the program has reached. `settle` is the sign
 // that the program has read every key sent so far and waits for more; a check
-// that something did not happen belongs after it. A run with `gated` set moves
-// only when the test steps it (see frame_gate.c), so nothing races real-time
-// motion.
+// that something did not happen belongs after it. A run with `gated` set is
+// frozen: its clocks stand still and move only by the waits that the test lets
+// pass with `step` (see frame_gate.c), so nothing in it races the real clock.
+// A gated program always stands at the gate, in a wait with no time-out (a
+// question, a page), or on its way to one of them. Every run sees, as the
+// machine's shared score directory, a folder of its own (`shared_dir`).
 #pragma once
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,7 +35,8 @@ public:
         int cols = 80;
         std::string term = "screen";             // TERM inside the pane
         std::string path_prefix;                 // folder put first on PATH
-        // Frames wait for `step` (pauses of the frame's pace only; see frame_gate.c).
+        // The clocks stand still: every wait as long as a frame's pace waits
+        // for `step`, and shorter ones pass at once (see frame_gate.c).
         bool gated = false;
         // The random generator's seed, whatever the clock says; -1 leaves the clock's.
         long seed = -1;
@@ -43,7 +48,8 @@ public:
     };
 
     // Starts `program` (a path). By default HOME and KM_SCORES_DIR are fresh
-    // empty folders, USER is "tester" and KM_PLAYER is unset.
+    // empty folders, USER is "tester" and KM_PLAYER is unset; the shared score
+    // directory is a fresh empty folder too.
     explicit terminal_run(const std::string& program);
     terminal_run(const std::string& program, const options& opts);
     ~terminal_run();
@@ -52,6 +58,11 @@ public:
 
     const std::string& home() const { return home_; }
     const std::string& scores_dir() const { return scores_; }
+    // What the programs of this run find at the machine's shared score directory.
+    const std::string& shared_dir() const { return shared_; }
+
+    // How long the programs drop the keys that arrive after play, in milliseconds.
+    static constexpr int deaf_time_ms = 300;
 
     // tmux key names, one per argument: "q", "Enter", "Escape", "Up", "C-c", "F1".
     // Returns once the keys have reached the terminal (not yet the program).
@@ -88,12 +99,15 @@ public:
     // ask and waits for input again, with its screen drawn; false on time-out.
     // A gated program standing at a pause with keys unread is stepped past it.
     bool settle(double seconds = 10);
-    // Waits until the program reads keys with no time-out, as a question or a
-    // page after play does once its deaf time is over (that wait drops every
-    // key of its first 300 ms, through timed reads); false on time-out. A gated
-    // program standing at a pause (the deaf time's read among them) is stepped
-    // past it. Not for a flashing page, which never reads without a time-out:
-    // a sign of its own (the next flash) tells that its deaf time is over.
+    // Waits until a key sent now answers the question or page that shows, once
+    // its deaf time is over (a wait after play drops every key of its first
+    // deaf_time_ms, through timed reads); false on time-out. Call it once the
+    // page shows. It returns when the program reads keys with no time-out, or,
+    // in a gated run, when the deaf time has passed on the program's clock
+    // since the call and the program waits at the gate for input, as a flashing
+    // page does, which reads with a time-out every tenth. A gated program is
+    // stepped past its pauses (the deaf time's reads among them) until then.
+    // A flashing page in a run that is not gated gives no such sign.
     bool wait_answerable(double seconds = 10);
     // Polls until the program has ended; its exit status, or -1 on time-out.
     // Everything it printed is on the screen by then.
@@ -101,10 +115,12 @@ public:
     bool running();
 
     // Gated runs: lets `frames` pauses pass, one at a time, each time waiting
-    // until the program stands at the next one (or waits for a key on a page
-    // that is not paced); false on time-out, or when it stands in such a wait
-    // already.
+    // until the program stands at the next one (or waits for a key with no
+    // time-out, on a page that is not paced); false on time-out, or when it
+    // stands in such a wait already.
     bool step(int frames = 1);
+    // Gated runs: how far the programs' clock has moved since the run began.
+    std::chrono::nanoseconds program_time();
     // Steps until `holds` is true of the screen between two frames, at most `frames` times.
     bool step_until(const std::function<bool(const std::string&)>& holds, int frames);
     bool step_until(const std::string& text, int frames);
@@ -134,13 +150,16 @@ private:
     bool waits_for_input();
     bool waits_without_time_out();
     uint64_t bytes_read();
+    uint64_t word(int i);
     bool at_gate();
+    bool let_one_pass();
     bool throttled_sleep();
     bool wait_at_gate(double seconds);
+    bool shell_at_prompt();
     std::string stable_capture(const std::string& flags, double seconds = 5);
-    std::string socket_, home_, scores_, config_, root_, status_;
+    std::string socket_, home_, scores_, shared_, config_, root_, status_;
     int tty_ = -1;
     int pane_pid_ = -1;
     int steps_ = -1;
-    uint64_t* counts_ = nullptr;
+    uint64_t* words_ = nullptr;  // frame_gate.h
 };

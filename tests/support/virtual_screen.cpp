@@ -1,6 +1,8 @@
 // A curses screen on a terminal of its own for drawing tests.
 #include "virtual_screen.h"
 
+#include "process_waits.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -107,18 +109,15 @@ void virtual_screen::keys(std::initializer_list<int> in_order) const {
 namespace {
 
 // The reading thread blocks in a read of the input, or in a poll with a
-// tenth's time-out (x86_64 numbers): never in the deaf time's longer poll,
-// unless that is the one asked for.
+// tenth's time-out: never in the deaf time's longer poll, unless that is the
+// one asked for.
 bool reader_waits(int tid, int in_fd, bool deaf) {
     std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long nr = -1;
-    std::string arg0, arg1, arg2;
-    if (!(f >> nr >> arg0 >> arg1 >> arg2)) return false;
-    const int time_out = static_cast<int>(std::strtoul(arg2.c_str(), nullptr, 16));
-    if (deaf) return nr == 7 && time_out > 100;
-    if (nr == 0) return std::strtoul(arg0.c_str(), nullptr, 16) == static_cast<unsigned long>(in_fd);
-    if (nr == 7) return time_out == 100;
-    return false;
+    std::string line;
+    std::getline(f, line);
+    const long time_out = own_poll_time_out_of(line);
+    if (deaf) return time_out > 100;
+    return read_fd_of(line) == in_fd || time_out == 100;
 }
 
 // Times the thread was switched out: it went on after a signal.

@@ -50,13 +50,6 @@ std::string pedestal_line(terminal_run& t) {
     return "";
 }
 
-// A flashing trophy reads with a time-out, so it never waits as a question
-// does: the figure's next colour is the sign that its deaf time is over.
-bool past_deaf_time_of_flashing_trophy(terminal_run& t) {
-    const std::string first = pedestal_line(t);
-    return t.step_until([&](const std::string&) { return pedestal_line(t) != first; }, 50);
-}
-
 }  // namespace
 
 TEST(VoltriderProgram, TheHintShowsUnderTheFrameUntilTheFirstKey) {
@@ -169,7 +162,7 @@ TEST(VoltriderProgram, ANewRecordShowsTheTrophyAndAnotherGameFollows) {
     ASSERT_TRUE(t.wait_for("*****CONGRATULATIONS!****"));
     EXPECT_NE(t.screen().find("someone"), std::string::npos);
     EXPECT_NE(t.screen().find("Press a key to proceed:"), std::string::npos);
-    ASSERT_TRUE(past_deaf_time_of_flashing_trophy(t));
+    ASSERT_TRUE(t.wait_answerable());
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("Wanna play again"));
     EXPECT_EQ(t.row(4).substr(0, 15), ">>>1) tester : ");
@@ -230,8 +223,14 @@ TEST(VoltriderProgram, TheTrophyFlashesInColourUnlessThePhotosensitivitySwitchWa
         ASSERT_NE(line, "");
         // A foreground colour of the six (30 to 37 and their 256-colour forms) shows as an SGR with 3x.
         EXPECT_EQ(line.find("\x1b[3") != std::string::npos, !switched) << (switched ? "after e" : "colours on");
-        if (switched) ASSERT_TRUE(t.wait_answerable());
-        else ASSERT_TRUE(past_deaf_time_of_flashing_trophy(t));
+        ASSERT_TRUE(t.wait_answerable());
+        if (!switched) {
+            // Each tenth of the held clock, one step, shows the figure in its next colour.
+            const std::string before = pedestal_line(t);
+            ASSERT_TRUE(t.step());
+            t.frozen_screen();
+            EXPECT_NE(pedestal_line(t), before);
+        }
         t.keys({"q"});
         ASSERT_TRUE(t.wait_for("Wanna play again"));
         ASSERT_TRUE(t.wait_answerable());
