@@ -11,4 +11,9 @@ key_action meaning_of(int key) {
     return key_action::play;
 }
 
+play_key play_key_of(int key) {
+    if (key == 27) return {.ends_game = true};
+    return {.typed = key};
+}
+
 }  // namespace arrowpip

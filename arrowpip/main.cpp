@@ -1,7 +1,11 @@
 // arrowpip: letters fly over a ring target; ten typed letters stop and score by their distance from the centre.
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "key_meanings.h"
+#include "privilege.h"
 
 namespace arrowpip {
 
@@ -16,7 +20,7 @@ void draw_tick(const game& g) {
 
 void play(game& g) {
     werase(stdscr);
-    paced_input();
+    const input_mode_scope paced(input_mode::paced);
     curs_set(0);
     start_game(g);
     for (;;) {
@@ -25,7 +29,7 @@ void play(game& g) {
         int key = read_key(stdscr, [&] { draw_tick(g); });
         const key_action action = meaning_of(key);
         if (action == key_action::help) show_gameplay_help();
-        if (action == key_action::play && take_key(g, key)) return;
+        if (action == key_action::play && take_key(g, play_key_of(key))) return;
         // Keys typed during the sleep are dropped: one shot per tick, however fast the typing.
         throttle_key(key);
         if (end_tick(g)) return;
@@ -40,6 +44,7 @@ int main(int argc, char**) {
     install_quit_on_signal();
     using namespace arrowpip;
     refuse_arguments(argc);
+    start_shared_scores();
     if (start_curses()) init_palette();
     build_target();
     do play(current);

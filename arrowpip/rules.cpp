@@ -140,7 +140,8 @@ void stop_letter(game& g, letter_record& L) {
     else if (centre_distance(r, c) < 2) set_message(g, "Very close...", 30);
 }
 
-bool take_key(game& g, int key) {
+bool take_key(game& g, play_key k) {
+    int key = k.typed;
     if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     if (key >= 'A' && key <= 'Z' && g.shots != 0) {
         letter_record& L = g.letters[key - 'A'];
@@ -154,7 +155,7 @@ bool take_key(game& g, int key) {
         set_message(g, "ESC or Ctrl-C to quit.", 50);
         g.quit_armed = true;
     }
-    return key == key_escape;
+    return k.ends_game;
 }
 
 bool end_tick(game& g) {

@@ -14,7 +14,6 @@ constexpr int centre_col = 40;
 constexpr int letter_count = 26;
 constexpr int stopped_size = 10;
 constexpr int8_t shot_countdown = 15;  // a shot letter stops when its countdown reaches 1
-constexpr int key_escape = 27;
 
 struct letter_record {
     char letter = 'A';
@@ -61,9 +60,15 @@ void step_letter(game& g, letter_record& L);
 // Files a letter that has just stopped: its copy, its points and the message.
 void stop_letter(game& g, letter_record& L);
 
-// The key read in a tick (ERR, a letter, 'q', ESC, ...): fires at a letter and
-// arms or ends quitting. True when the key ends the game.
-bool take_key(game& g, int key);
+// A key of play as the rules take it: the character typed, or the game's end.
+struct play_key {
+    int typed = 0;           // a letter fires, in either case; 'q' arms quitting; 0 for none
+    bool ends_game = false;  // the game ends at once
+};
+
+// The key of a tick: fires at a letter and arms or ends quitting. True when
+// the key ends the game.
+bool take_key(game& g, play_key k);
 
 // The end of a tick: true when ten letters have stopped (the game is over),
 // otherwise every letter takes its step, 'A' first.

@@ -7,8 +7,7 @@
 #include "help_page.h"
 #include "game_end.h"
 #include "score_screen.h"
-#include "score_store.h"
-#include "terminal.h"
+#include "waits.h"
 
 namespace arrowpip {
 
@@ -100,31 +99,24 @@ void show_gameplay_help() {
         "screen will soon stop. You have to aim for the",
         "center of the target using the moving letters.",
     };
-    blocking_input();
     show_help_page(framed_page{.frame_attr = A_STANDOUT | palette[2], .screen_attr = A_NORMAL, .lines = lines});
-    paced_input();
 }
 
 bool finish_game(const game& g) {
-    blocking_input();
     curs_set(1);
     return show_game_end(g);
 }
 
 bool show_game_end(const game& g) {
     draw_final_screen(g);
-    game_end end;
-    end.file_name = "arrowpip_scores";
-    end.table_size = 11;
+    game_end end = end_of_game("arrowpip");
     end.screen.kind = score_screen::framed;
-    end.screen.shown = 11;
     end.screen.failure_text = "Could not open score file.";
     end.screen.score = g.score;
     end.screen.frame_attr = A_STANDOUT | palette[2];
     end.question = "Wanna play again? (y/n)";
     end.question_attr = palette[0] | A_STANDOUT;
-    end.question_row = 23;
-    end.question_col = 29;
+    end.question_at = {23, 29};
     return end_game(end);
 }
 

@@ -32,11 +32,10 @@ void draw_play_screen(const game& g);
 // The board as the game ended; waits for a key.
 void draw_final_screen(const game& g);
 
-// Help page; waits for a key, then half-delay reads resume.
+// Help page; waits for a key, then the reads of play resume.
 void show_gameplay_help();
 
-// The end of a game: blocking reads, the cursor shown, then what show_game_end
-// shows. True to play again.
+// The end of a game: the cursor shown, then what show_game_end shows. True to play again.
 bool finish_game(const game& g);
 
 // Final board, score store, score table and the play-again question. True to play again.

@@ -66,7 +66,7 @@ void land(world& w, const flight& f) {
 
 }  // namespace
 
-hop_state hop_frame(world& w, flight& f) {
+hop_state hop_step(world& w, flight& f) {
     if (roundf(f.px) + roundf(f.s) <= 1) f.follow = true;
     f.px += f.dx;
     // Before following, the scene scrolls left twice as fast as the marker

@@ -40,11 +40,11 @@ void walk_step(world& w);
 // Takes off from the marker's place, away from square 0's centre.
 flight start_hop(const world& w);
 
-// Advances the hop by one animation frame, after that frame was drawn. A miss
-// resets the combo; a landing scores and shifts the squares along.
-hop_state hop_frame(world& w, flight& f);
+// Advances the hop by one step of its flight, after that step was drawn. A
+// miss resets the combo; a landing scores and shifts the squares along.
+hop_state hop_step(world& w, flight& f);
 
-// Where the frame drawn before hop_frame puts the squares and the marker on screen.
+// Where the picture drawn before hop_step puts the squares and the marker on screen.
 int scroll_columns(const flight& f);
 int marker_screen_row(const flight& f);
 int marker_screen_col(const flight& f);

@@ -10,8 +10,7 @@
 #include "help_page.h"
 #include "game_end.h"
 #include "score_screen.h"
-#include "score_store.h"
-#include "terminal.h"
+#include "waits.h"
 
 namespace blockhop {
 
@@ -19,7 +18,7 @@ attr_t player_colour = 0;
 
 namespace {
 
-// Only pair 1 is drawn with; without colours the help frame still stands out.
+// Only pair 1 is drawn with; without colours the help page's border still stands out.
 attr_t help_frame_attr = A_STANDOUT;
 
 }  // namespace
@@ -77,22 +76,18 @@ void show_gameplay_help() {
     static const char* const lines[] = {"Jump from square to square using enter key."};
     const framed_page page{.frame_attr = help_frame_attr, .screen_attr = A_NORMAL, .lines = lines};
     const redraw_fn redraw = [&] { draw_help_page(page); };
-    // The page keeps the frames' no-delay reads: its wait is the clock's, not a key's.
-    instant_input();
     draw_help_page(page);
     flushinp();
     // The page stays its five seconds whether or not a key is pressed; keys
     // read during the hold would be discarded after the help anyway.
     hold_page(std::chrono::seconds(5), redraw);
-    // The window is still in no-delay mode; half-delay here would halve the
-    // walking pace for the rest of the game, so the frames keep their own pace.
 }
 
 namespace {
 
 void high_score_prompt() {
-    // The prompt belongs just below the play area; a terminal without that row gets it on its last row.
-    const int row = LINES > 24 ? 24 : LINES - 1;
+    // The prompt belongs just below the play area.
+    const int row = line_on_screen({24, 0}, LINES).at.row;
     put(row, 0, "Press a key to see the high scores:");
     wrefresh(stdscr);
 }
@@ -100,7 +95,6 @@ void high_score_prompt() {
 }  // namespace
 
 bool finish_game(const world& w, const std::function<void()>& redraw_scene) {
-    blocking_input();
     curs_set(1);
     high_score_prompt();
     wait_after_play(stdscr, nullptr, [&] {
@@ -108,11 +102,8 @@ bool finish_game(const world& w, const std::function<void()>& redraw_scene) {
         high_score_prompt();
     });
 
-    game_end end;
-    end.file_name = "blockhop_scores";
-    end.table_size = 10;
+    game_end end = end_of_game("blockhop");
     end.screen.kind = score_screen::printed;
-    end.screen.shown = 10;
     end.screen.failure_text = "Could not open score file";
     end.screen.score = w.score;
     end.screen.origin_row = 4;

@@ -22,8 +22,8 @@ set(km_package_revision "1")
 set(km_package_version "${km_version}-${km_package_revision}")
 set(km_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/kelmora")
 
-# The games that write the shared tables; the others never get the group.
-set(km_score_keepers arrowpip voltrider blockhop ropeheave)
+# The games that write the shared tables (cmake/games.cmake); the others never get the group.
+set(km_score_keepers ${KM_SCORE_KEEPERS})
 # The files of each shared table, <game>_scores<suffix>=<mode>, that the
 # install makes root's and the games group's, and a game opens as it starts:
 # only the group may open a lock file (whoever can open one can hold it); the

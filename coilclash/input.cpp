@@ -3,7 +3,7 @@
 
 #include <curses.h>
 
-#include "terminal.h"
+#include "key_meanings.h"
 
 namespace coilclash {
 

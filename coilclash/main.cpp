@@ -2,7 +2,11 @@
 #include "options.h"
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "key_meanings.h"
+#include "privilege.h"
 
 namespace coilclash {
 
@@ -10,7 +14,7 @@ namespace {
 
 duel game;
 
-void draw_frame_screen() {
+void draw_play_screen() {
     draw_banner();
     draw_arena(game);
     wrefresh(stdscr);
@@ -19,14 +23,14 @@ void draw_frame_screen() {
 step_end play_game() {
     int prev_key = 0;
     curs_set(0);
-    paced_input();
+    const input_mode_scope paced(input_mode::paced);
     new_game(game);
     werase(stdscr);
     for (;;) {
-        draw_frame_screen();
+        draw_play_screen();
         const int key = read_key(stdscr, [] {
             werase(stdscr);
-            draw_frame_screen();
+            draw_play_screen();
         });
         const key_meaning meaning = meaning_of(key);
         switch (meaning.action) {
@@ -53,8 +57,6 @@ void play() {
     record_win(game, play_game());
 }
 
-bool finish_game() { return !declines_another_game(ask_play_again(game)); }
-
 }  // namespace
 
 }  // namespace coilclash
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
         print_usage(argv[0]);
         return 1;
     }
+    start_shared_scores();
     const bool colours = start_curses();
     if (line.any_option) game.board.allocate(line.len, line.wid);
     else game.board.allocate(len_for_terminal(LINES), wid_for_terminal(COLS));
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
     if (colours) init_snake_colors(game);
     game.wins_needed = 5;
     do play();
-    while (finish_game());
+    while (play_again(game));
     endwin();
     return 0;
 }

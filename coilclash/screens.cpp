@@ -1,12 +1,12 @@
 // Drawing of the duel: banner, arena, counters, help and pause screens and the question.
 #include "screens.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "draw.h"
+#include "game_end.h"
 #include "help_page.h"
-#include "terminal.h"
+#include "input_mode.h"
+#include "waits.h"
+#include "key_meanings.h"
 
 namespace coilclash {
 
@@ -81,16 +81,10 @@ const banner_page controls_page{draw_banner, "  **** THE CONTROLS ****", control
 
 }  // namespace
 
-void show_gameplay_help() {
-    blocking_input();
-    show_help_page(gameplay_page);
-    paced_input();
-}
+void show_gameplay_help() { show_help_page(gameplay_page); }
 
 void show_controls_help() {
-    blocking_input();
     show_help_page(controls_page);
-    paced_input();
     show_gameplay_help();
 }
 
@@ -101,37 +95,23 @@ void draw_pause() {
 }
 
 void show_pause() {
-    blocking_input();
+    const input_mode_scope blocking(input_mode::blocking);
     draw_pause();
     wait_key(stdscr);
-    // The next frame draws only the banner, counters and snake cells: without this, "PAU" would
+    // The next tick draws only the banner, counters and snake cells: without this, "PAU" would
     // stay beside the counters for the rest of the game.
     werase(stdscr);
-    paced_input();
 }
 
-int ask_play_again(const duel& g) {
-    blocking_input();
-    draw_arena(g);
-    wrefresh(stdscr);
-    // Under the arena, or on the last row of a terminal too short for that.
-    const auto ask = [&] {
-        static const char question[] = "Game over! Wanna play again?(y/n)";
-        const int row = std::min(g.board.len + 5, LINES - 1);
-        put(row, 0, question);
-        // Moved onto an arena row, the rest of that row would read as part of the question.
-        if (row < g.board.len + 5) wclrtoeol(stdscr);
-    };
-    ask();
-    curs_set(1);
+bool play_again(const duel& g) {
+    game_end end = end_of_game("coilclash");
+    end.draw_page = [&] { redraw_play(g); };
+    end.question = "Game over! Wanna play again?(y/n)";
+    // Under the arena.
+    end.question_at = {g.board.len + 5, 0};
     // A steering key held through the crash is no answer.
-    return wait_after_play(
-        stdscr, [](int key) { return direction_of_key(key) != key_direction::none; },
-        [&] {
-            redraw_play(g);
-            ask();
-            wrefresh(stdscr);
-        });
+    end.passed_over = [](int key) { return direction_of_key(key) != key_direction::none; };
+    return end_game(end);
 }
 
 }  // namespace coilclash

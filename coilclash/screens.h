@@ -20,14 +20,14 @@ void draw_border(const arena& board);
 // Border, win counters and every snake cell; empty cells are left as they are.
 void draw_arena(const duel& g);
 
-// Waiting screens: each waits for one key, then half-delay reads resume.
+// Waiting screens: each waits for one key, then the reads of play resume.
 void show_gameplay_help();
 void show_controls_help();  // continues into the gameplay help
-// The pause screen as it waits; after its key the screen is cleared for the next frame.
+// The pause screen as it waits; after its key the screen is cleared for the next tick's drawing.
 void draw_pause();
 void show_pause();
 
-// The end of a game: the final board and counts, then the question. Returns the answer key.
-int ask_play_again(const duel& g);
+// The end of a game: the final board and counts, then the question. True to play again.
+bool play_again(const duel& g);
 
 }  // namespace coilclash

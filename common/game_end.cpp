@@ -1,29 +1,64 @@
-// The end of a game: score, table, question, answer.
+// The end of play: score, table, question, answer.
 #include "game_end.h"
 
 #include "draw.h"
+#include "games.h"
 #include "score_store.h"
-#include "terminal.h"
+#include "waits.h"
+
+question_spot line_on_screen(page_end wanted, int lines) {
+    if (wanted.row <= lines - 1) return {wanted, false};
+    return {{lines - 1, wanted.col}, true};
+}
 
 question_spot question_place(const game_end& end, page_end table, int lines) {
-    page_end at{end.question_row, end.question_col};
-    if (end.question_row < 0) {
+    page_end at = end.question_at;
+    if (end.file_name != nullptr && end.screen.kind == score_screen::printed) {
         at.row = table.row + end.rows_below_table;
         at.col = end.rows_below_table > 0 ? 0 : table.col;
     }
-    if (at.row <= lines - 1) return {at, false};
-    return {{lines - 1, at.col}, true};
+    return line_on_screen(at, lines);
 }
 
-bool end_game(const game_end& end) {
-    blocking_input();
-    const page_end table = show_scores(save_score(end.file_name, end.screen.score, end.table_size), end.screen);
+game_end end_of_game(const char* program) {
+    game_end end;
+    if (const game_entry* game = game_named(program); game != nullptr && game->table != nullptr) {
+        end.file_name = game->table;
+        end.screen.shown = game->table_size;
+    }
+    return end;
+}
+
+bool declines_another_game(int key) { return key == 'n' || key == 'N' || key == 'q'; }
+
+namespace {
+
+void ask(const game_end& end, page_end table) {
     const question_spot spot = question_place(end, table, LINES);
     const page_end at = spot.at;
-    // Moved onto a row the table took, the rest of that row would read as part of the question.
+    // Moved onto a row the page took, the rest of that row would read as part of the question.
     if (spot.moved && wmove(stdscr, at.row, at.col) == OK) wclrtoeol(stdscr);
     put_clipped(at.row, at.col, COLS, end.question, end.question_attr);
+}
+
+}  // namespace
+
+bool end_game(const game_end& end) {
+    page_end table{0, 0};
+    if (end.draw_page) end.draw_page();
+    if (end.file_name != nullptr)
+        table = show_scores(save_score(end.file_name, end.screen.score, static_cast<int8_t>(end.screen.shown)),
+                            end.screen);
+    ask(end, table);
     curs_set(1);
     wrefresh(stdscr);
-    return !declines_another_game(wait_after_play(stdscr, end.passed_over));
+    // A table's page is put back as it stood; a game's own page is drawn anew.
+    redraw_fn redraw;
+    if (end.draw_page)
+        redraw = [&] {
+            end.draw_page();
+            ask(end, table);
+            wrefresh(stdscr);
+        };
+    return !declines_another_game(wait_after_play(stdscr, end.passed_over, redraw));
 }

@@ -1,36 +1,50 @@
-// The end of a game that keeps a score table: the score saved, the table
-// shown, the question whether to play again asked and answered.
+// The end of play every game shares: for a game that keeps scores, the score
+// saved and the table shown; then the question whether to play again, its
+// place on the screen and its answer.
 #pragma once
 
 #include <curses.h>
 
-#include <cstdint>
-
+#include "key_meanings.h"
+#include "key_source.h"
 #include "score_screen.h"
-#include "terminal.h"
 
 struct game_end {
-    const char* file_name = nullptr;  // the game's table
-    int8_t table_size = 10;
-    score_screen screen;              // layout, attributes, failure text and the score
+    // The game's table; null for a game that keeps no scores.
+    const char* file_name = nullptr;
+    // Layout, attributes, failure text and the score; `shown` is the table's size.
+    score_screen screen;
+    // A game without a table: the page the question stands on, drawn first
+    // and again after a resize.
+    redraw_fn draw_page;
     const char* question = "";
     attr_t question_attr = 0;
-    // A framed page has its question at a fixed place; a printed one, where
-    // question_row is negative, `rows_below_table` rows under the table's end
-    // (at the end itself for none).
-    int question_row = -1;
-    int question_col = 0;
+    // Where the question belongs: at `question_at` on a framed table's page and
+    // in a game without a table; on a printed table's page `rows_below_table`
+    // rows under the table's end, at column 0 (at the end itself for none).
+    page_end question_at{0, 0};
     int rows_below_table = 0;
     // Keys the question reads past; null for none.
     bool (*passed_over)(int key) = is_move_key;
 };
 
-// Where the question goes: a terminal too short for its row gets it on its last row.
+// The end of play of the game of that name (cmake/games.cmake): its table and
+// the table's size, or none. Every other field is left to the game.
+game_end end_of_game(const char* program);
+
+// Where a line goes: where it belongs, or on the last row of a terminal too short for that.
 struct question_spot {
     page_end at;
-    bool moved;  // onto the last row, which the table may have taken
+    bool moved;  // onto the last row, which the page may have taken
 };
+question_spot line_on_screen(page_end wanted, int lines);
+
+// Where the question goes, after a table ending at `table` (ignored without one).
 question_spot question_place(const game_end& end, page_end table, int lines);
 
-// Saves the score, shows the table and asks; true when the player wants another game.
+// 'n', 'N' and 'q' decline another game.
+bool declines_another_game(int key);
+
+// Saves the score and shows the table (a game with one), then asks; true
+// when the player wants another game.
 bool end_game(const game_end& end);

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "draw.h"
+#include "input_mode.h"
+#include "waits.h"
 
 void draw_help_page(const banner_page& page) {
     werase(stdscr);
@@ -35,12 +37,14 @@ void draw_help_page(const framed_page& page) {
 }
 
 void show_help_page(const banner_page& page) {
+    const input_mode_scope blocking(input_mode::blocking);
     draw_help_page(page);
     wait_key(stdscr, {}, [&] { draw_help_page(page); });
     werase(stdscr);
 }
 
 void show_help_page(const framed_page& page) {
+    const input_mode_scope blocking(input_mode::blocking);
     draw_help_page(page);
     wait_key(stdscr, {}, [&] { draw_help_page(page); });
 }
@@ -51,13 +55,11 @@ void hold_page(std::chrono::milliseconds time, const redraw_fn& redraw) {
     // sleep is seen after at most a tenth of a second.
     constexpr auto longest_sleep = std::chrono::milliseconds(100);
     const auto until = clock::now() + time;
-    const int delay = wgetdelay(stdscr);
-    nodelay(stdscr, TRUE);
+    const input_mode_scope instant(input_mode::instant);
     for (auto now = clock::now(); now < until; now = clock::now()) {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
         usleep(static_cast<useconds_t>(std::min<std::chrono::microseconds>(left, longest_sleep).count()));
         while (read_key(stdscr, redraw) != ERR) {
         }
     }
-    wtimeout(stdscr, delay);
 }

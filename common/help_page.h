@@ -7,7 +7,7 @@
 #include <chrono>
 #include <span>
 
-#include "terminal.h"
+#include "key_source.h"
 
 // One row of a page and the attribute added to it; an empty text leaves the row blank.
 struct help_line {
@@ -37,13 +37,13 @@ struct framed_page {
 void draw_help_page(const banner_page& page);
 void draw_help_page(const framed_page& page);
 
-// The page, then one key through the shared wait; a resize draws the page
-// anew for the new size. The reading mode before and after is the caller's.
+// The page, then one key through the shared wait, read blocking; a resize
+// draws the page anew for the new size. The mode before holds again after.
 // A banner page leaves the screen erased; a framed page stays for the game to draw over.
 void show_help_page(const banner_page& page);
 void show_help_page(const framed_page& page);
 
 // Keeps a page up for `time` on the clock, whatever is typed: keys are read and
 // dropped, a resize draws the page again with `redraw`, and neither ends the
-// hold early. For cbreak reads (not half-delay); the window's delay is kept.
+// hold early. Reads return at once during the hold; the mode before holds again after.
 void hold_page(std::chrono::milliseconds time, const redraw_fn& redraw);

@@ -10,13 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "games.h"
 #include "score_store.h"
 #include "self_path.h"
 
 namespace {
-
-// The games an install makes set-group-id, each keeping the table named after it.
-constexpr const char* score_keepers[] = {"arrowpip", "voltrider", "blockhop", "ropeheave"};
 
 // The real, effective and saved ids. Where the system cannot tell the saved
 // ones, they are taken to be the effective ones: drop_extra_privileges then
@@ -69,7 +67,7 @@ bool set_all_uids(uid_t uid) {
 // Known from the file the kernel started, not from argv[0], which the player
 // chooses. Where the kernel keeps no record, argv[0] is taken only when it
 // names a root's file that is set-group-id to the very group this process has
-// from its file: no file a player made, at worst another of the four games.
+// from its file: no file a player made, at worst another of the score-keeping games.
 std::string own_table() {
     std::string path = self_path_from_kernel();
     if (path.empty()) {
@@ -79,13 +77,16 @@ std::string own_table() {
             st.st_gid != getegid())
             return "";
     }
-    const std::string name = path.substr(path.rfind('/') + 1);
-    for (const char* keeper : score_keepers)
-        if (name == keeper) return name + "_scores";
-    return "";
+    const char* table = shared_table_of(path.substr(path.rfind('/') + 1));
+    return table != nullptr ? table : "";
 }
 
 }  // namespace
+
+const char* shared_table_of(std::string_view program) {
+    const game_entry* game = game_named(program);
+    return game != nullptr ? game->table : nullptr;
+}
 
 bool drop_extra_privileges() {
     ids i;

@@ -3,7 +3,8 @@
 
 #include "draw.h"
 #include "score_store.h"
-#include "terminal.h"
+#include "key_meanings.h"
+#include "waits.h"
 
 #include <cinttypes>
 #include <cstring>

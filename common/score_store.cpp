@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 
-int8_t merge_score(const char* path, int64_t score, int8_t table_size) { return merge_at_path(path, score, table_size); }
-
 int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size) {
     replace_stream(nullptr);
     for (const score_location& l : score_locations(file_name, getenv("KM_SCORES_DIR"), shared_dir, getenv("HOME"))) {

@@ -22,6 +22,3 @@ int8_t save_score(const char* file_name, int64_t score, int8_t table_size);
 // The same search with the shared directory given, so tests never touch the machine's one.
 int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size);
 
-// Merges one result into the table at `path` with the process's own ids and
-// reopens it on score_stream.
-int8_t merge_score(const char* path, int64_t score, int8_t table_size);

@@ -1,6 +1,9 @@
 // Keys and mouse reports of the pairs game, turned into what they mean.
 #include "input.h"
 
+#include "screens.h"
+#include "signals.h"
+
 namespace glyphpair {
 
 void start_mouse() {
@@ -36,7 +39,7 @@ command command_of_key(int key) {
 }
 
 mouse_report report_of(const raw_mouse& report) {
-    mouse_report r{report.y, report.x, button1::other};
+    mouse_report r{tile_at(report.y, report.x), button1::other};
     // A release in the basic encoding names no button: it ends whatever was
     // held, and the click tracker knows whether that was a button-1 press.
     if (report.what == raw_mouse::act::press && report.button == 1) r.action = button1::pressed;

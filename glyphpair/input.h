@@ -4,7 +4,8 @@
 #include <curses.h>
 
 #include "rules.h"
-#include "terminal.h"
+#include "key_meanings.h"
+#include "mouse.h"
 
 namespace glyphpair {
 
@@ -32,7 +33,7 @@ private:
 // What a key means in a game; the mouse key means nothing by itself.
 command command_of_key(int key);
 
-// A mouse report as the game sees it: where, and what button 1 did.
+// A mouse report as the game sees it: the tile it landed on, and what button 1 did.
 mouse_report report_of(const raw_mouse& report);
 
 // The meaning of one key read in a game; for the mouse key, of the report

@@ -3,7 +3,9 @@
 
 #include "input.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "waits.h"
+#include "privilege.h"
 
 namespace glyphpair {
 
@@ -21,17 +23,12 @@ int64_t play_game(board& b) {
         if (all_matched(b)) break;
         const order o = order_of_key(wait_key(stdscr, {}, [&] { draw_game(b); }), clicks);
         switch (o.what) {
-        // The pages and the end question take a click as one key.
-        case command::controls_help: {
-            const one_key_per_click pages;
+        case command::controls_help:
             show_controls_help();
             break;
-        }
-        case command::gameplay_help: {
-            const one_key_per_click pages;
+        case command::gameplay_help:
             show_gameplay_help();
             break;
-        }
         case command::quit:
             quit_program();
         default:
@@ -39,20 +36,6 @@ int64_t play_game(board& b) {
         }
     }
     return static_cast<int64_t>(time(nullptr) - start);
-}
-
-// The question under the solved board, and the wait for its answer.
-bool finish_game(const board& b, int64_t elapsed) {
-    auto draw_end = [&] {
-        draw_game(b);
-        draw_end_screen(elapsed);
-        wrefresh(stdscr);
-    };
-    draw_end_screen(elapsed);
-    wrefresh(stdscr);
-    curs_set(1);
-    const one_key_per_click question;
-    return !declines_another_game(wait_after_play(stdscr, nullptr, draw_end));
 }
 
 }  // namespace
@@ -63,13 +46,14 @@ int main(int argc, char**) {
     install_quit_on_signal();
     using namespace glyphpair;
     refuse_arguments(argc);
+    start_shared_scores();
     const bool colours = start_curses();
     start_mouse();
     init_glyph_colors(colours);
     board b;
     int64_t elapsed = 0;
     do elapsed = play_game(b);
-    while (finish_game(b, elapsed));
+    while (play_again(b, elapsed));
     endwin();
     return 0;
 }

@@ -86,15 +86,7 @@ void move_cursor(board& b, direction d) {
     }
 }
 
-tile_pos tile_at(int y, int x) {
-    const int row = y - (board_top + 1);
-    const int col = x - (board_left + 1);
-    if (row < 0 || row >= board_rows || col < 0 || col >= board_cols) return no_tile;
-    return {static_cast<int8_t>(row), static_cast<int8_t>(col)};
-}
-
-bool point_at(board& b, int y, int x, bool button1_clicked) {
-    const tile_pos t = tile_at(y, x);
+bool point_at(board& b, tile_pos t, bool button1_clicked) {
     if (t == no_tile) return false;
     b.cursor = t;
     return button1_clicked;
@@ -118,10 +110,10 @@ void play_order(board& b, const order& o) {
         reveal_tile(b);
         break;
     case command::point:
-        point_at(b, o.y, o.x, false);
+        point_at(b, o.tile, false);
         break;
     case command::click:
-        if (point_at(b, o.y, o.x, true)) reveal_tile(b);
+        if (point_at(b, o.tile, true)) reveal_tile(b);
         break;
     case command::controls_help:
     case command::gameplay_help:
@@ -132,7 +124,7 @@ void play_order(board& b, const order& o) {
 }
 
 order order_of_mouse(click_tracker& clicks, const mouse_report& r) {
-    const tile_pos t = tile_at(r.y, r.x);
+    const tile_pos t = r.tile;
     bool clicked = false;
     switch (r.action) {
     case button1::pressed:
@@ -151,7 +143,7 @@ order order_of_mouse(click_tracker& clicks, const mouse_report& r) {
         break;
     }
     if (t == no_tile) return {};
-    return {clicked ? command::click : command::point, r.y, r.x};
+    return {clicked ? command::click : command::point, t};
 }
 
 std::string time_spent(int64_t elapsed) {

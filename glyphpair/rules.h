@@ -1,7 +1,6 @@
 // The pairs board: tiles, dealing, turning tiles, the solved test, what a
-// player's key or click does to the board, where a mouse event lands on the
-// grid, how clicks are told from presses and releases, and the time line of
-// the end screen.
+// player's key or click does to the board, how clicks are told from presses
+// and releases, and the time line of the end screen.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +18,6 @@ constexpr int8_t board_cols = 16;
 constexpr int pair_count = 64;
 constexpr int colour_count = 6;
 constexpr int shuffle_exchanges = 192;
-
-// Where the game draws the box; the tiles sit one row and column inside it,
-// and the mouse is mapped back onto tiles with the same placement.
-constexpr int board_top = 3;
-constexpr int board_left = 0;
 
 struct tile_pos {
     int8_t row = -1;
@@ -67,21 +61,18 @@ bool face_up(const board& b, int row, int col);
 // One step of the cursor; at the grid's edge it stays.
 void move_cursor(board& b, direction d);
 
-// The tile drawn at screen cell (y, x), or no_tile off the grid.
-tile_pos tile_at(int y, int x);
-
-// A mouse event at screen cell (y, x): on the grid the cursor moves there.
-// True when the event should also turn that tile (a button-1 click on the grid).
-bool point_at(board& b, int y, int x, bool button1_clicked);
+// A mouse event on tile `t` (no_tile off the grid): on the grid the cursor
+// moves there. True when the event should also turn that tile (a button-1
+// click on the grid).
+bool point_at(board& b, tile_pos t, bool button1_clicked);
 
 // What a key or a mouse event means in a game.
 enum class command { none, up, down, left, right, turn, point, click, controls_help, gameplay_help, quit };
 
-// A meaning with the screen cell a point or a click landed on.
+// A meaning with the tile a point or a click landed on.
 struct order {
     command what = command::none;
-    int y = -1;
-    int x = -1;
+    tile_pos tile = no_tile;
     bool operator==(const order&) const = default;
 };
 
@@ -95,8 +86,7 @@ void play_order(board& b, const order& o);
 enum class button1 { other, pressed, released, clicked };
 
 struct mouse_report {
-    int y = -1;
-    int x = -1;
+    tile_pos tile = no_tile;  // where it landed; no_tile off the grid
     button1 action = button1::other;
 };
 

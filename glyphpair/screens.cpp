@@ -2,8 +2,10 @@
 #include "screens.h"
 
 #include "draw.h"
+#include "game_end.h"
 #include "help_page.h"
-#include "terminal.h"
+#include "input.h"
+#include "waits.h"
 
 namespace glyphpair {
 
@@ -33,6 +35,13 @@ void draw_title_banner(int row, int col) {
     for (int i = 0; i < 3; ++i) put(row + i, col, title_banner[i]);
 }
 
+tile_pos tile_at(int y, int x) {
+    const int row = y - (board_top + 1);
+    const int col = x - (board_left + 1);
+    if (row < 0 || row >= board_rows || col < 0 || col >= board_cols) return no_tile;
+    return {static_cast<int8_t>(row), static_cast<int8_t>(col)};
+}
+
 void draw_tile_box(int row, int col) { draw_box(row, col, row + 9, col + 17); }
 
 void draw_board(const board& b, int row, int col) {
@@ -49,6 +58,12 @@ namespace {
 
 void draw_banner_at_top() { draw_title_banner(0, 0); }
 
+// The pages and the end question take a click as one key.
+void show_help_page_by_click(const banner_page& page) {
+    const one_key_per_click pages;
+    show_help_page(page);
+}
+
 const help_line controls_lines[] = {
     {"RETURN/ENTER : Reveal"},
     {"hjkl/ARROW KEYS : Move cursor"},
@@ -58,7 +73,12 @@ const help_line controls_lines[] = {
     {""},
     {"Press a key to continue"},
 };
+
+}  // namespace
+
 const banner_page controls_page{draw_banner_at_top, "  **** THE CONTROLS ****", controls_lines};
+
+namespace {
 
 const help_line gameplay_lines[] = {
     {"Click on a tile to see the glyph it contains,"},
@@ -67,13 +87,10 @@ const help_line gameplay_lines[] = {
     {"directly after the match. The game ends when "},
     {"you have found all the matching pairs."},
 };
-const banner_page gameplay_page{draw_banner_at_top, "  **** THE GAMEPLAY ****", gameplay_lines};
 
 }  // namespace
 
-void draw_controls_page() { draw_help_page(controls_page); }
-
-void draw_gameplay_page() { draw_help_page(gameplay_page); }
+const banner_page gameplay_page{draw_banner_at_top, "  **** THE GAMEPLAY ****", gameplay_lines};
 
 void draw_game(const board& b) {
     werase(stdscr);
@@ -83,18 +100,30 @@ void draw_game(const board& b) {
 }
 
 void show_controls_help() {
-    show_help_page(controls_page);
+    show_help_page_by_click(controls_page);
     show_gameplay_help();
 }
 
-void show_gameplay_help() { show_help_page(gameplay_page); }
+void show_gameplay_help() { show_help_page_by_click(gameplay_page); }
 
 void draw_end_screen(int64_t elapsed) {
     put(15, 0, time_spent(elapsed).c_str());
-    // The question follows the result on its row, and only there; the cursor,
-    // shown while the question waits, ends right after it.
     put(13, 0, "You solved it!");
-    put(13, 14, " Wanna play again?(y/n)");
+}
+
+bool play_again(const board& b, int64_t elapsed) {
+    const one_key_per_click question;
+    game_end end = end_of_game("glyphpair");
+    end.draw_page = [&] {
+        draw_game(b);
+        draw_end_screen(elapsed);
+    };
+    // The question follows the result on its row; the cursor, shown while the
+    // question waits, ends right after it.
+    end.question = " Wanna play again?(y/n)";
+    end.question_at = {13, 14};
+    end.passed_over = nullptr;
+    return end_game(end);
 }
 
 }  // namespace glyphpair

@@ -3,6 +3,7 @@
 
 #include <curses.h>
 
+#include "help_page.h"
 #include "rules.h"
 
 namespace glyphpair {
@@ -17,7 +18,15 @@ void init_glyph_colors(bool colours);
 void draw_title_banner(int row, int col);
 extern const char* const title_banner[3];
 
-// The 10 by 18 frame around the grid, its top-left corner at (row, col).
+// Where the game draws the box; the tiles sit one row and column inside it,
+// and the mouse is mapped back onto tiles with the same placement.
+constexpr int board_top = 3;
+constexpr int board_left = 0;
+
+// The tile drawn at screen cell (y, x), or no_tile off the grid.
+tile_pos tile_at(int y, int x);
+
+// The 10 by 18 box around the grid, its top-left corner at (row, col).
 void draw_tile_box(int row, int col);
 
 // The box and every tile: the glyph when face up, else '.'; the cursor tile in standout.
@@ -26,15 +35,18 @@ void draw_board(const board& b, int row, int col);
 // One pass of the game: banner and board on a cleared screen.
 void draw_game(const board& b);
 
-// The two help pages as drawn, before their wait for a key.
-void draw_controls_page();
-void draw_gameplay_page();
+// The two help pages.
+extern const banner_page controls_page;
+extern const banner_page gameplay_page;
 
-// The controls page, then the gameplay page; each waits for a key.
+// The controls page, then the gameplay page; each waits for a key, a click being one.
 void show_controls_help();
 void show_gameplay_help();
 
-// Rows 13 and 15 under the solved board: the result, the question and the time.
+// Rows 13 and 15 under the solved board: the result and the time.
 void draw_end_screen(int64_t elapsed);
+
+// The end of a game: the solved board, the result, the time and the question. True to play again.
+bool play_again(const board& b, int64_t elapsed);
 
 }  // namespace glyphpair

@@ -5,7 +5,8 @@
 #include "programs.h"
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "privilege.h"
 
 int main(int argc, char**) {
     install_quit_on_signal();

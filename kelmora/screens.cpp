@@ -12,7 +12,7 @@
 #include "input.h"
 #include "programs.h"
 #include "score_store.h"
-#include "terminal.h"
+#include "waits.h"
 
 namespace kelmora {
 
@@ -35,8 +35,7 @@ void put_string(int row, int col, const char* text, attr_t attr) {
     put_clipped(row, col, COLS, text, attr);
 }
 
-// A blocking read; ERR comes back only in no-delay mode (the tests), where
-// it means that no key is left.
+// The menu's one way to wait for a key.
 int next_key(const redraw_fn& redraw) { return wait_key(stdscr, {}, redraw); }
 
 }  // namespace
@@ -86,7 +85,6 @@ int list_menu(const char* items, const char* title) {
     for (;;) {
         pass();
         int key = next_key(pass);
-        if (key == ERR) return -1;
         list_move move = list_key(key);
         if (apply_move(view, move)) return move == list_move::choose ? view.sel : -1;
     }
@@ -176,7 +174,6 @@ void enter_player_name() {
     for (;;) {
         draw();
         int key = next_key(draw);
-        if (key == ERR) return;
         if (apply_edit(name, name_key(key), key)) {
             setenv("KM_PLAYER", name.player_name, 1);
             return;
@@ -216,12 +213,6 @@ void show_table(const std::vector<score_entry>& table, const table_page* page = 
 }
 
 }  // namespace
-
-void show_score_file(FILE* file) {
-    std::vector<score_entry> table = read_scores(file, table_rows_shown);
-    fclose(file);
-    show_table(table);
-}
 
 void browse_scores_in(const char* shared_dir) {
     for (;;) {

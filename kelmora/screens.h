@@ -58,9 +58,6 @@ struct table_page {
 void draw_score_table(const std::vector<score_entry>& table, const std::string& player,
                       const table_page* page = nullptr);
 
-// Shows one open table, closes it and waits for a key.
-void show_score_file(FILE* file);
-
 // Lists the score files and shows the chosen one from every location that has it.
 void browse_scores();
 

@@ -1,7 +1,11 @@
 // ropeheave: a typing race against a computer that pulls the other end of the rope.
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "key_meanings.h"
+#include "privilege.h"
 
 namespace ropeheave {
 
@@ -15,7 +19,7 @@ void draw_tick(const race& r) {
 
 void play(race& r) {
     start_game(r);
-    paced_input();
+    const input_mode_scope paced(input_mode::paced);
     curs_set(0);
     for (;;) {
         draw_tick(r);
@@ -27,10 +31,7 @@ void play(race& r) {
         throttle_key(key, throttle_order::discard_then_sleep);
         tick_end end = end_tick(r);
         if (end == tick_end::lost) return;
-        if (end == tick_end::level_won) {
-            paced_input();
-            curs_set(0);
-        }
+        if (end == tick_end::level_won) curs_set(0);
         if (action == key_action::help) show_gameplay_help();
     }
 }
@@ -43,6 +44,7 @@ int main(int argc, char**) {
     install_quit_on_signal();
     using namespace ropeheave;
     refuse_arguments(argc);
+    start_shared_scores();
     if (start_curses()) init_palette();
     race r;
     fill_queue(r);

@@ -8,8 +8,6 @@
 #include "help_page.h"
 #include "game_end.h"
 #include "score_screen.h"
-#include "score_store.h"
-#include "terminal.h"
 
 namespace ropeheave {
 
@@ -72,8 +70,8 @@ void init_palette() {
     for (int i = 0; i < 4; ++i) palette[i] = COLOR_PAIR(i + 1);
 }
 
-void draw_art(int8_t row, int8_t col, const char* text, int frame) {
-    for (int skipped = 0; skipped < frame && *text != '\0'; ++text)
+void draw_art(int8_t row, int8_t col, const char* text, int pose) {
+    for (int skipped = 0; skipped < pose && *text != '\0'; ++text)
         if (*text == '\f') ++skipped;
     int8_t x = col;
     for (;; ++text) {
@@ -109,27 +107,20 @@ void show_gameplay_help() {
         "Type those things and beat the other guy",
         "Press h to use home-row mode.",
     };
-    blocking_input();
     show_help_page(framed_page{.frame_attr = palette[2], .screen_attr = palette[3], .lines = lines});
-    paced_input();
 }
 
 bool finish_game(const race& r) {
-    blocking_input();
     curs_set(1);
-    game_end end;
-    end.file_name = "ropeheave_scores";
-    end.table_size = 11;
+    game_end end = end_of_game("ropeheave");
     end.screen.kind = score_screen::framed;
-    end.screen.shown = 11;
     end.screen.failure_text = "Could not open score file";
     end.screen.score = r.score;
     end.screen.frame_attr = palette[2];
     end.screen.screen_attr = palette[3];
     end.question = "Wanna play again? (y/n)";
     end.question_attr = palette[2];
-    end.question_row = 23;
-    end.question_col = 29;
+    end.question_at = {23, 29};
     return end_game(end);
 }
 

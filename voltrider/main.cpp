@@ -2,7 +2,11 @@
 #include "input.h"
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "start.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "key_meanings.h"
+#include "privilege.h"
 
 namespace voltrider {
 
@@ -14,7 +18,7 @@ void play(game& g) {
     int key = 0;
     int last_key = 0;
     curs_set(0);
-    paced_input();
+    const input_mode_scope paced(input_mode::paced);
     const tick_screens screens{
         .explosion = [&] { show_explosion(g); },
         .stop =
@@ -34,7 +38,7 @@ void play(game& g) {
     for (;;) {
         draw_tick(g);
         key = read_key(stdscr);
-        if (key != ERR) pse_hint_ticks = 0;
+        if (key != ERR) hide_hint();
         switch (play_tick(g, meaning_of(key), screens)) {
         case tick_end::crashed:
             show_game_over(g);
@@ -56,6 +60,7 @@ int main(int argc, char**) {
     install_quit_on_signal();
     using namespace voltrider;
     refuse_arguments(argc);
+    start_shared_scores();
     bool colours = start_curses();
     game g;
     size_arena(g, LINES, COLS);

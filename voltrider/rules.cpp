@@ -131,7 +131,7 @@ pickup take_pickup(game& g) {
     return taken;
 }
 
-bool check_trail(game& g) {
+bool cross_trail(game& g) {
     int8_t& here = g.under_vehicle();
     if (here != CELL_TRAIL) return false;
     if (g.immunity > 0) {
@@ -200,7 +200,7 @@ tick_end play_tick(game& g, key_meaning key, const tick_screens& screens) {
     const pickup taken = take_pickup(g);
     if (taken == pickup::bomb && screens.explosion) screens.explosion();
     if (taken == pickup::stop && screens.stop) key = screens.stop();
-    if (check_trail(g)) return tick_end::crashed;
+    if (cross_trail(g)) return tick_end::crashed;
 
     const bool help = key.action == key_action::controls_help || key.action == key_action::gameplay_help;
     if (help && screens.screen_key) screens.screen_key(key.action);

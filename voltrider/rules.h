@@ -85,11 +85,12 @@ void explode(game& g, int row, int col);
 enum class pickup { none, flight, no_trail, bomb, bonus, stop, immunity };
 
 // Applies the item under the vehicle and empties its cell. A bomb's cell is left
-// counting down with the rest of its blast: the caller shows the ten frames that empty it.
+// counting down with the rest of its blast: the caller shows the ten steps that empty it.
 pickup take_pickup(game& g);
 
-// After take_pickup: true when the vehicle has run into trail with nothing to save it.
-bool check_trail(game& g);
+// After take_pickup, the vehicle crosses the cell under it: trail there is wiped
+// away by immunity, flown over, or else it is a crash (true).
+bool cross_trail(game& g);
 
 // Flips the vertical phase and turns to `dir` (DIR_NONE keeps the direction).
 void steer(game& g, uint8_t dir);
@@ -115,7 +116,7 @@ struct key_meaning {
 
 // The screens' parts of a tick, each called at its place in it; one left empty is skipped.
 struct tick_screens {
-    // A bomb went off under the vehicle: its frames, which run the blast's countdowns out.
+    // A bomb went off under the vehicle: its steps, which run the blast's countdowns out.
     std::function<void()> explosion;
     // The vehicle stands on a stop: the wait. The key that ended it stands for the tick's key from then on.
     std::function<key_meaning()> stop;

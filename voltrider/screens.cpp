@@ -1,4 +1,4 @@
-// Drawing of voltrider: the play screen, the explosion frames, stops, help pages and the end of a game.
+// Drawing of voltrider: the play screen, the explosion steps, stops, help pages and the end of a game.
 #include "screens.h"
 
 #include <unistd.h>
@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "score_screen.h"
-#include "score_store.h"
 #include "draw.h"
 #include "help_page.h"
 #include "game_end.h"
-#include "terminal.h"
+#include "input_mode.h"
+#include "waits.h"
 
 namespace voltrider {
 
@@ -26,9 +26,6 @@ const char* const banner_rows[2] = {
     "\\  /",
     " \\/oltrider",
 };
-
-// Both waits for a key and both help pages end in half-delay play again.
-void resume_play_input() { paced_input(); }
 
 chtype vehicle_glyph(const game& g) {
     switch (look_of_vehicle(g)) {
@@ -81,6 +78,8 @@ void stop_flashing() {
     for (attr_t& a : flash_colours) a = 0;
     pse_hint_ticks = 0;
 }
+
+void hide_hint() { pse_hint_ticks = 0; }
 
 void draw_banner() {
     for (int i = 0; i < 2; ++i) put(1 + i, 0, banner_rows[i]);
@@ -151,7 +150,7 @@ void draw_tick(game& g) {
 }
 
 void show_explosion(game& g) {
-    for (int frame = 0; frame < -COUNTDOWN_START; ++frame) {
+    for (int step = 0; step < -COUNTDOWN_START; ++step) {
         draw_arena(g);
         wrefresh(stdscr);
         usleep(100000);
@@ -162,14 +161,13 @@ int wait_at_stop(const game& g) {
     auto draw_stop = [&] { put(g.vehicle_row + arena_top, g.vehicle_col + 1, ACS_PLUS | A_STANDOUT); };
     draw_stop();
     wrefresh(stdscr);
-    blocking_input();
+    const input_mode_scope blocking(input_mode::blocking);
     // A stop may last long enough for the terminal to be resized: what a shrink lost is drawn again.
     int key = wait_key(stdscr, {}, [&] {
         redraw_play_screen(g);
         draw_stop();
         wrefresh(stdscr);
     });
-    resume_play_input();
     return key;
 }
 
@@ -194,27 +192,20 @@ const banner_page gameplay_page{draw_banner, "     **** THE GAMEPLAY ****", game
 }  // namespace
 
 void show_controls_help() {
-    blocking_input();
     show_help_page(controls_page);
-    resume_play_input();
     show_gameplay_help();
 }
 
-void show_gameplay_help() {
-    blocking_input();
-    show_help_page(gameplay_page);
-    resume_play_input();
-}
+void show_gameplay_help() { show_help_page(gameplay_page); }
 
 void show_game_over(game& g) {
     const char* const line = "Game over! Press a key to see the high scores:";
-    blocking_input();
     draw_arena(g);
     wrefresh(stdscr);
     put(g.arena_rows + arena_top + 1, 0, line);
     wrefresh(stdscr);
     // A terminal shrunk and grown again has lost what lay outside the small size,
-    // the question under the frame included: the whole screen is drawn anew.
+    // the line under the arena's box included: the whole screen is drawn anew.
     wait_after_play(stdscr, nullptr, [&] {
         redraw_play_screen(g);
         put(g.arena_rows + arena_top + 1, 0, line);
@@ -223,11 +214,8 @@ void show_game_over(game& g) {
 }
 
 bool finish_game(const game& g) {
-    game_end end;
-    end.file_name = "voltrider_scores";
-    end.table_size = 10;
+    game_end end = end_of_game("voltrider");
     end.screen.kind = score_screen::printed;
-    end.screen.shown = 10;
     end.screen.failure_text = "Couldn't open scorefile.";
     end.screen.score = g.score;
     end.screen.origin_row = 3;

@@ -1,4 +1,4 @@
-// Drawing and waiting screens of voltrider: banner, status, framed arena, help, end of a game.
+// Drawing and waiting screens of voltrider: banner, status, boxed arena, help, end of a game.
 #pragma once
 
 #include <curses.h>
@@ -9,11 +9,13 @@
 
 namespace voltrider {
 
-// The six attributes that flash: colour pairs 1 to 6 with colours, all 0 without or after 'e'.
+// The screens' own state, changed only by the screens (the tests set it up):
+// the six attributes that flash (colour pairs 1 to 6 with colours, all 0
+// without or after 'e'), the index of the current one (every draw of the
+// arena moves it on), and the draws of the arena left that show the
+// photosensitivity hint.
 extern attr_t flash_colours[6];
-// Index of the current flashing colour; every draw of the arena moves it on.
 extern uint8_t flash_step;
-// Draws of the arena left that show the photosensitivity hint.
 extern int8_t pse_hint_ticks;
 
 // Arena cell (r, c) stands at screen row r + arena_top, column c + 1.
@@ -24,6 +26,9 @@ void init_flash_colours();
 
 // The 'e' key: no more flashing colours and no more hint, for the rest of the process.
 void stop_flashing();
+
+// Any key: the hint has been seen, and goes.
+void hide_hint();
 
 // "voltrider" in two rows of ASCII art at rows 1 and 2 (4 and 11 wide).
 void draw_banner();
@@ -39,13 +44,13 @@ void draw_arena(game& g);
 // The whole play screen of one tick, refreshed.
 void draw_tick(game& g);
 
-// The ten frames of an explosion, a tenth of a second each.
+// The ten steps of an explosion, a tenth of a second each.
 void show_explosion(game& g);
 
 // A stop: the vehicle shown standing, then a blocking wait. Returns the key that ended it.
 int wait_at_stop(const game& g);
 
-// The controls page, then the gameplay page; half-delay reads resume after each.
+// The controls page, then the gameplay page; the reads of play resume after each.
 void show_controls_help();
 void show_gameplay_help();
 

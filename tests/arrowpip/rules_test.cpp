@@ -234,7 +234,7 @@ TEST(ArrowpipStop, AShotLetterStopsAfterFourteenStepsAndIsFiledWithItsPoints) {
     game g;
     g.letters[7] = flying(20.5f, 50.2f, 0);
     g.letters[7].letter = 'H';
-    ASSERT_FALSE(take_key(g, 'h'));
+    ASSERT_FALSE(take_key(g, {'h'}));
     EXPECT_EQ(g.shots, 9);
     letter_record& L = g.letters[7];
     for (int i = 0; i < 13; ++i) step_letter(g, L);
@@ -286,37 +286,37 @@ TEST(ArrowpipStop, StopsNearTheCentreEarnTheirMessage) {
 
 TEST(ArrowpipKeys, ALetterTakesOneShotWhicheverCaseAndOnlyOnce) {
     game g;
-    EXPECT_FALSE(take_key(g, 'a'));
+    EXPECT_FALSE(take_key(g, {'a'}));
     EXPECT_EQ(g.letters[0].countdown, shot_countdown);
     EXPECT_EQ(g.shots, 9);
-    EXPECT_FALSE(take_key(g, 'A'));
+    EXPECT_FALSE(take_key(g, {'A'}));
     EXPECT_EQ(g.shots, 9);
     EXPECT_EQ(g.letters[0].countdown, shot_countdown) << "typing again does not restart the countdown";
-    EXPECT_FALSE(take_key(g, 'Z'));
+    EXPECT_FALSE(take_key(g, {'Z'}));
     EXPECT_EQ(g.letters[25].countdown, shot_countdown);
     EXPECT_EQ(g.shots, 8);
 
-    for (int key : std::initializer_list<int>{key_err, '?', '1', ' ', 0x109 /* a function key */}) EXPECT_FALSE(take_key(g, key)) << key;
+    for (int key : std::initializer_list<int>{key_err, '?', '1', ' ', 0x109 /* a function key */}) EXPECT_FALSE(take_key(g, {key})) << key;
     EXPECT_EQ(g.shots, 8);
 
     g.shots = 0;
-    EXPECT_FALSE(take_key(g, 'b'));
+    EXPECT_FALSE(take_key(g, {'b'}));
     EXPECT_EQ(g.letters[1].countdown, 0) << "no shots left";
 }
 
 TEST(ArrowpipKeys, TheFirstQFiresAndWarnsTheSecondEndsTheGame) {
     game g;
-    EXPECT_FALSE(take_key(g, 'q'));
+    EXPECT_FALSE(take_key(g, {'q'}));
     EXPECT_EQ(g.letters['Q' - 'A'].countdown, shot_countdown);
     EXPECT_EQ(g.shots, 9);
     EXPECT_STREQ(g.message, "ESC or Ctrl-C to quit.");
     EXPECT_EQ(g.message_ticks, 50);
     EXPECT_TRUE(g.quit_armed);
-    EXPECT_FALSE(take_key(g, 'x'));
-    EXPECT_TRUE(take_key(g, 'Q'));
+    EXPECT_FALSE(take_key(g, {'x'}));
+    EXPECT_TRUE(take_key(g, {'Q'}));
 
     game fresh;
-    EXPECT_TRUE(take_key(fresh, key_escape));
+    EXPECT_TRUE(take_key(fresh, {.ends_game = true}));
     EXPECT_EQ(fresh.message_ticks, 0) << "ESC ends without the hint";
     EXPECT_EQ(fresh.shots, 10);
 }
@@ -326,9 +326,9 @@ TEST(ArrowpipTicks, TheGameEndsOnTheTickAfterTheTenthLetterStops) {
     game g;
     start_game(g);
     // Ten shots in one go (the loop allows one a tick; the rule does not care).
-    for (char c = 'A'; c <= 'J'; ++c) take_key(g, c);
+    for (char c = 'A'; c <= 'J'; ++c) take_key(g, {c});
     EXPECT_EQ(g.shots, 0);
-    EXPECT_FALSE(take_key(g, 'K'));
+    EXPECT_FALSE(take_key(g, {'K'}));
     EXPECT_EQ(g.letters['K' - 'A'].countdown, 0);
     int ticks = 0;
     while (!end_tick(g)) ++ticks;
@@ -344,7 +344,7 @@ TEST(ArrowpipTicks, TheGameEndsOnTheTickAfterTheTenthLetterStops) {
 
 TEST(ArrowpipTicks, AMessageShowsForAsManyUpdatesAsItsTicks) {
     game g;
-    take_key(g, 'q');
+    take_key(g, {'q'});
     int shown = 0;
     for (; g.message_ticks != 0 && shown < 100; ++shown) age_message(g);
     EXPECT_EQ(shown, 50);

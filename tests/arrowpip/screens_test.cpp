@@ -48,7 +48,7 @@ struct ArrowpipScreen : ::testing::Test {
 TEST_F(ArrowpipScreen, PlayScreenShowsTargetCountersAndLetters) {
     g.score = -2044;
     g.shots = 7;
-    take_key(g, 'b');  // B shot: bold
+    take_key(g, {'b'});  // B shot: bold
     stop(2, 12.9f, 40.6f);  // C stopped on the centre cell
     draw_play_screen(g);
 
@@ -79,7 +79,7 @@ TEST_F(ArrowpipScreen, PlayScreenShowsTargetCountersAndLetters) {
 }
 
 TEST_F(ArrowpipScreen, MessageShowsOnTheBottomLineWhileItsTicksLast) {
-    take_key(g, 'q');
+    take_key(g, {'q'});
     draw_play_screen(g);
     EXPECT_EQ(vs.text(23, 0, 22), "ESC or Ctrl-C to quit.");
     g.message_ticks = 0;

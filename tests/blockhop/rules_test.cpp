@@ -30,7 +30,7 @@ world at(int row, int col, int top0 = 5, int top1 = 5) {
 hop_state fly(world& w, flight* out = nullptr) {
     flight f = start_hop(w);
     for (int frame = 0; frame < 1000; ++frame) {
-        hop_state s = hop_frame(w, f);
+        hop_state s = hop_step(w, f);
         if (s != hop_state::flying) {
             if (out) *out = f;
             return s;
@@ -243,7 +243,7 @@ TEST(BlockhopHop, TheTruncatedScrollPlacesTheNextSquare67Or68ColumnsOn) {
         f.dx = 0.5f;
         f.s = -c.px;
         f.follow = true;
-        ASSERT_EQ(hop_frame(w, f), hop_state::landed) << c.px;
+        ASSERT_EQ(hop_step(w, f), hop_state::landed) << c.px;
         EXPECT_EQ(w.square_left[0], c.left0) << c.px;
         EXPECT_EQ(w.square_left[1], c.left1) << c.px;
         EXPECT_EQ(w.square_left[2], c.left1 + 68) << c.px;
@@ -282,7 +282,7 @@ TEST(BlockhopHop, TheViewScrollsTheMarkerLeftThenHoldsItAtTheEdge) {
     EXPECT_EQ(previous, 24);
     EXPECT_EQ(scroll_columns(f), 0);
     bool followed = false;
-    while (hop_frame(w, f) == hop_state::flying) {
+    while (hop_step(w, f) == hop_state::flying) {
         const int col = marker_screen_col(f);
         EXPECT_LE(col, previous);
         EXPECT_EQ(marker_screen_row(f), 11);

@@ -93,7 +93,7 @@ TEST(BlockhopScreens, HopFrameShiftsTheSquaresByTheScroll) {
     w.player_row = 6;
     w.player_col = 24;
     flight f = start_hop(w);
-    for (int i = 0; i < 20; ++i) ASSERT_EQ(hop_frame(w, f), hop_state::flying);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(hop_step(w, f), hop_state::flying);
     // Twenty frames at half a column each: the marker is 10 columns on, the scene 20 back.
     ASSERT_EQ(scroll_columns(f), -20);
     draw_hop(w, f);

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input_mode.h"
 #include "screens.h"
-#include "terminal.h"
+#include "waits.h"
 #include "virtual_screen.h"
 
 using namespace coilclash;
@@ -126,6 +127,8 @@ TEST(CoilclashBanner, ThreeRowsThatLeaveRoomForPausedAndTheCounters) {
     EXPECT_EQ(screen.text(1, 0, strlen(banner_rows[1])), banner_rows[1]);
     EXPECT_EQ(screen.text(1, 13, 6), "PAUSED");
     EXPECT_TRUE(screen.attr(1, 13) & A_BOLD);
+    // As in play, with half-delay reads that the pause leaves for its wait and takes up again.
+    const input_mode_scope paced(input_mode::paced);
     screen.keys({'x'});
     show_pause();
     EXPECT_EQ(next_key(), ERR) << "the pause takes one key";
@@ -149,7 +152,7 @@ TEST(CoilclashPlayAgain, TheQuestionStandsBelowTheArenaWithTheFinalCount) {
     new_game(g);
     g.computer.wins = 5;
     screen.type_when_waiting({'n'});
-    EXPECT_EQ(ask_play_again(g), 'n');
+    EXPECT_FALSE(play_again(g));
     EXPECT_EQ(screen.text(15, 0, 34), "Game over! Wanna play again?(y/n) ");
     EXPECT_EQ(glyph(14, 0), glyph_of(ACS_LLCORNER));
     EXPECT_EQ(screen.text(1, 16, 18), "Computer's wins: 5");
@@ -171,7 +174,7 @@ TEST(CoilclashClipping, AnArenaLargerThanTheTerminalIsCutOffWithoutHarm) {
     EXPECT_EQ(glyph(3, 79), glyph_of(ACS_HLINE));
     EXPECT_EQ(glyph(23, 0), glyph_of(ACS_VLINE));
     screen.type_when_waiting({'y'});
-    EXPECT_EQ(ask_play_again(g), 'y');
+    EXPECT_TRUE(play_again(g));
 }
 
 TEST(CoilclashClipping, ANarrowTerminalCutsTheCountersInsteadOfWrappingThem) {

@@ -13,15 +13,30 @@ namespace {
 
 game_end framed_end() {
     game_end e;
-    e.question_row = 23;
-    e.question_col = 29;
+    e.file_name = "framed_scores";
+    e.screen.kind = score_screen::framed;
+    e.question_at = {23, 29};
     return e;
 }
 
 game_end printed_end(int rows_below) {
     game_end e;
+    e.file_name = "printed_scores";
+    e.screen.kind = score_screen::printed;
     e.rows_below_table = rows_below;
     return e;
+}
+
+// A game that keeps no scores asks under its own page.
+game_end game_page_end(page_end at) {
+    game_end e;
+    e.question_at = at;
+    return e;
+}
+
+TEST(GameEnd, OnlyNoAndQuitDeclineAnotherGame) {
+    for (int key : {'n', 'N', 'q'}) EXPECT_TRUE(declines_another_game(key)) << key;
+    for (int key : {int{'y'}, int{'Y'}, int{'Q'}, int{' '}, int{'\n'}, 27, KEY_ENTER}) EXPECT_FALSE(declines_another_game(key)) << key;
 }
 
 TEST(GameEnd, TheQuestionGoesOnTheLastRowWhenItsOwnIsOffTheScreen) {
@@ -41,6 +56,8 @@ TEST(GameEnd, TheQuestionGoesOnTheLastRowWhenItsOwnIsOffTheScreen) {
         {"two rows below", printed_end(2), {16, 0}, 24, {18, 0}, false},
         {"two rows below, 19 rows", printed_end(2), {16, 0}, 19, {18, 0}, false},
         {"two rows below, 18 rows", printed_end(2), {16, 0}, 18, {17, 0}, true},
+        {"under a game's page", game_page_end({15, 0}), {4, 27}, 24, {15, 0}, false},
+        {"under a game's page, 12 rows", game_page_end({15, 14}), {4, 27}, 12, {11, 14}, true},
     };
     for (const row& c : cases) {
         const question_spot spot = question_place(c.end, c.table, c.lines);
@@ -76,9 +93,6 @@ TEST_F(GameEndRun, OnAShortTerminalTheQuestionTakesTheLastRowAloneAndIsAnswered)
     for (const row& c : cases) {
         virtual_screen vs(12, 60);
         game_end e = printed_end(2);
-        e.file_name = "printed_scores";
-        e.table_size = 10;
-        e.screen.kind = score_screen::printed;
         e.screen.shown = 10;
         e.screen.origin_row = 4;
         e.question = "Wanna play again? (y/n)";
@@ -93,9 +107,6 @@ TEST_F(GameEndRun, OnAShortTerminalTheQuestionTakesTheLastRowAloneAndIsAnswered)
 TEST_F(GameEndRun, AQuestionThatPassesOverNothingTakesAMoveKeyForAnAnswer) {
     virtual_screen vs(24, 80);
     game_end e = printed_end(2);
-    e.file_name = "printed_scores";
-    e.table_size = 10;
-    e.screen.kind = score_screen::printed;
     e.screen.shown = 10;
     e.question = "Game over! Wanna play again?(y/n)";
     e.passed_over = nullptr;

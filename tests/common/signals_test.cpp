@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "score_merge.h"
 #include "score_store.h"
 #include "signals.h"
-#include "terminal.h"
+#include "start.h"
+#include "waits.h"
 
 namespace {
 
@@ -291,7 +293,7 @@ TEST(QuitOnSignal, AMergeInterruptedAtAnyStepLeavesTheOldTableOrTheNewAndNothing
                 hold_shared_table(dir.c_str(), "table");
                 save_score_in(dir.c_str(), "table", score, 5);
             } else {
-                merge_score(table.c_str(), score, 5);
+                merge_at_path(table.c_str(), score, 5);
             }
         };
         const auto reset = [&] {

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "terminal.h"
+#include "input_mode.h"
+#include "key_source.h"
+#include "key_meanings.h"
+#include "mouse.h"
+#include "waits.h"
 #include "virtual_screen.h"
 
 namespace {
@@ -23,7 +27,7 @@ TEST(KeyReads, AResizeRedrawsAndIsNeverReturned) {
     EXPECT_EQ(redraws, 1);
 
     vs.keys({KEY_RESIZE, 's', KEY_UP, KEY_RESIZE, 'w', KEY_DOWN, 'y'});
-    EXPECT_EQ(wait_key_past_moves(stdscr, redraw), 'y');
+    EXPECT_EQ(wait_key(stdscr, {'s', 'w', KEY_UP, KEY_DOWN}, redraw), 'y');
     EXPECT_EQ(redraws, 3);
 
     vs.keys({KEY_RESIZE, 'n'});
@@ -144,7 +148,7 @@ TEST(MouseReports, AProgramThatTakesThemGetsEveryReportOrTheEndsOfClicks) {
 
 TEST(KeyReads, AWaitWhoseReadsKeepFailingEndsTheProgramInsteadOfSpinning) {
     virtual_screen vs;
-    blocking_input();
+    const input_mode_scope blocking(input_mode::blocking);
     // Every read of the screen's own terminal fails at once, while the test's
     // standard input reports no hang-up.
     EXPECT_EXIT(
@@ -153,11 +157,6 @@ TEST(KeyReads, AWaitWhoseReadsKeepFailingEndsTheProgramInsteadOfSpinning) {
             wait_key(stdscr);
         },
         testing::ExitedWithCode(1), "");
-}
-
-TEST(KeyReads, OnlyNoAndQuitDeclineAnotherGame) {
-    for (int key : {'n', 'N', 'q'}) EXPECT_TRUE(declines_another_game(key)) << key;
-    for (int key : {int{'y'}, int{'Y'}, int{'Q'}, int{' '}, int{'\n'}, 27, KEY_ENTER}) EXPECT_FALSE(declines_another_game(key)) << key;
 }
 
 TEST(KeyReads, HjklWasdAndTheArrowsAreTheDirections) {
@@ -211,33 +210,42 @@ TEST(KeyReads, AThrottledKeyCostsATenthAndDropsTheQueue) {
     }
 }
 
-// Input modes change through one helper each, and each does what it says.
-TEST(InputModes, BlockingReadsLeaveNoDelayModeWhateverCameBefore) {
+// Input modes change through one guard, which does what it says and puts
+// back the mode before it when it goes.
+TEST(InputModes, EachModeHoldsInItsScopeAndTheOneBeforeComesBack) {
     virtual_screen vs;
+    using enum input_mode;
     struct row {
         const char* what;
-        void (*before)();
-        void (*then)();
+        input_mode before;
+        input_mode then;
         bool no_delay;
     } cases[] = {
-        {"instant, then blocking", instant_input, blocking_input, false},
-        {"paced, then blocking", paced_input, blocking_input, false},
-        {"instant, then paced", instant_input, paced_input, false},
-        {"blocking, then instant", blocking_input, instant_input, true},
+        {"instant, then blocking", instant, blocking, false},
+        {"paced, then blocking", paced, blocking, false},
+        {"instant, then paced", instant, paced, false},
+        {"blocking, then instant", blocking, instant, true},
     };
     for (const row& c : cases) {
-        c.before();
-        c.then();
-        EXPECT_EQ(is_nodelay(stdscr), c.no_delay) << c.what;
+        const input_mode_scope outer(c.before);
+        const bool no_delay_before = is_nodelay(stdscr);
+        {
+            const input_mode_scope inner(c.then);
+            EXPECT_EQ(current_input_mode(), c.then) << c.what;
+            EXPECT_EQ(is_nodelay(stdscr), c.no_delay) << c.what;
+        }
+        EXPECT_EQ(current_input_mode(), c.before) << c.what;
+        EXPECT_EQ(is_nodelay(stdscr), no_delay_before) << c.what;
     }
+    EXPECT_EQ(current_input_mode(), blocking) << "the mode curses starts in";
 }
 
 // A wait reads until a key comes: a half-delay time-out is no answer, and no
 // reason to end the program.
 TEST(KeyReads, AWaitOutlastsTimeOuts) {
-    for (void (*mode)() : {paced_input, blocking_input}) {
+    for (input_mode mode : {input_mode::paced, input_mode::blocking}) {
         virtual_screen vs;
-        mode();
+        const input_mode_scope reads(mode);
         vs.type_after(std::chrono::milliseconds(350), 'x');
         EXPECT_EQ(wait_key(stdscr), 'x');
     }
@@ -245,13 +253,14 @@ TEST(KeyReads, AWaitOutlastsTimeOuts) {
 
 TEST(KeyReads, AWaitAfterPlayDropsKeysTypedAheadAndThoseOfItsDeafTime) {
     virtual_screen vs;
-    paced_input();
+    const input_mode_scope paced(input_mode::paced);
     vs.keys({'a', 'b'});
     vs.type_when_waiting({virtual_screen::in_deaf_time, 'c', 'y'});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(wait_after_play(stdscr), 'y');
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(after_play_deaf_ms));
     EXPECT_FALSE(is_nodelay(stdscr));
+    EXPECT_EQ(current_input_mode(), input_mode::paced) << "the mode before the wait holds again";
 }
 
 TEST(KeyReads, AWaitAfterPlayPassesOverTheKeysItIgnoresAndTicksWhenAsked) {

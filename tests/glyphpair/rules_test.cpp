@@ -150,93 +150,77 @@ TEST(GlyphpairCursor, StaysInsideTheGrid) {
     }
 }
 
-TEST(GlyphpairMouse, ScreenCellsMapOntoTilesOnlyOnTheGrid) {
-    struct cell_case {
-        int y, x;
-        tile_pos tile;
-    };
-    const std::vector<cell_case> cases = {
-        {4, 1, {0, 0}},   {4, 16, {0, 15}}, {11, 1, {7, 0}},  {11, 16, {7, 15}}, {7, 8, {3, 7}},
-        {0, 3, no_tile},  {2, 10, no_tile}, // the banner
-        {3, 0, no_tile},  {3, 5, no_tile},  {12, 5, no_tile}, {7, 0, no_tile},   {7, 17, no_tile},  // the box
-        {13, 0, no_tile}, {15, 5, no_tile}, {23, 79, no_tile},  // below it
-        {5, 18, no_tile}, {-1, -1, no_tile},
-    };
-    for (const auto& c : cases) EXPECT_EQ(tile_at(c.y, c.x), c.tile) << "cell " << c.y << "," << c.x;
-}
-
 TEST(GlyphpairMouse, OnlyAButtonOneClickOnTheGridTurnsATile) {
     struct event_case {
-        int y, x;
+        tile_pos tile;
         bool clicked;
         tile_pos cursor;
         bool turns;
     };
     const std::vector<event_case> cases = {
-        {7, 8, true, {3, 7}, true},     // click on a tile: move and turn
-        {7, 8, false, {3, 7}, false},   // press, release, other buttons: move only
-        {11, 16, true, {7, 15}, true},  // the last tile
-        {1, 4, true, {2, 2}, false},    // the banner
-        {12, 8, true, {2, 2}, false},   // the box
-        {14, 8, false, {2, 2}, false},  // below
+        {{3, 7}, true, {3, 7}, true},    // click on a tile: move and turn
+        {{3, 7}, false, {3, 7}, false},  // press, release, other buttons: move only
+        {{7, 15}, true, {7, 15}, true},  // the last tile
+        {no_tile, true, {2, 2}, false},  // off the grid
+        {no_tile, false, {2, 2}, false},
     };
     for (const auto& c : cases) {
         board b;
         b.cursor = {2, 2};
-        EXPECT_EQ(point_at(b, c.y, c.x, c.clicked), c.turns) << "cell " << c.y << "," << c.x;
-        EXPECT_EQ(b.cursor, c.cursor) << "cell " << c.y << "," << c.x;
+        EXPECT_EQ(point_at(b, c.tile, c.clicked), c.turns) << "tile " << int{c.tile.row} << "," << int{c.tile.col};
+        EXPECT_EQ(b.cursor, c.cursor) << "tile " << int{c.tile.row} << "," << int{c.tile.col};
         EXPECT_EQ(b.open_tile, no_tile) << "the mouse itself never turns a tile";
     }
 }
 
-// Screen cells of the tiles the click cases use, and of places off the grid.
-constexpr int a1_y = 4, a1_x = 1;  // tile (0, 0)
-constexpr int a2_y = 4, a2_x = 2;  // tile (0, 1), the twin of (0, 0) on board_with_twins
-constexpr int far_y = 9, far_x = 12;  // tile (5, 11)
+// The tiles the click cases use.
+constexpr tile_pos a1{0, 0};
+constexpr tile_pos a2{0, 1};  // the twin of (0, 0) on board_with_twins
+constexpr tile_pos far{5, 11};
 
-mouse_report press(int y, int x) { return {y, x, button1::pressed}; }
-mouse_report release(int y, int x) { return {y, x, button1::released}; }
+mouse_report press(tile_pos t) { return {t, button1::pressed}; }
+mouse_report release(tile_pos t) { return {t, button1::released}; }
 
 TEST(GlyphpairClicks, EveryClickCountsAndALonePressOrReleaseOnlyPoints) {
-    const order point_a1{command::point, a1_y, a1_x}, click_a1{command::click, a1_y, a1_x};
-    const order point_a2{command::point, a2_y, a2_x}, click_a2{command::click, a2_y, a2_x};
-    const order point_far{command::point, far_y, far_x}, nothing{};
+    const order point_a1{command::point, a1}, click_a1{command::click, a1};
+    const order point_a2{command::point, a2}, click_a2{command::click, a2};
+    const order point_far{command::point, far}, nothing{};
     struct click_case {
         const char* what;
         std::vector<mouse_report> reports;
         std::vector<order> orders;
     };
     const std::vector<click_case> cases = {
-        {"a press then its release on the same tile", {press(a1_y, a1_x), release(a1_y, a1_x)}, {point_a1, click_a1}},
+        {"a press then its release on the same tile", {press(a1), release(a1)}, {point_a1, click_a1}},
         {"two clicks on two tiles, one right after the other",
-         {press(a1_y, a1_x), release(a1_y, a1_x), press(a2_y, a2_x), release(a2_y, a2_x)},
+         {press(a1), release(a1), press(a2), release(a2)},
          {point_a1, click_a1, point_a2, click_a2}},
         {"a double click",
-         {press(a1_y, a1_x), release(a1_y, a1_x), press(a1_y, a1_x), release(a1_y, a1_x)},
+         {press(a1), release(a1), press(a1), release(a1)},
          {point_a1, click_a1, point_a1, click_a1}},
-        {"a lone press", {press(a1_y, a1_x)}, {point_a1}},
-        {"a lone release", {release(a1_y, a1_x)}, {point_a1}},
+        {"a lone press", {press(a1)}, {point_a1}},
+        {"a lone release", {release(a1)}, {point_a1}},
         {"a release after a click is a lone release",
-         {press(a1_y, a1_x), release(a1_y, a1_x), release(a1_y, a1_x)},
+         {press(a1), release(a1), release(a1)},
          {point_a1, click_a1, point_a1}},
-        {"pressed on one tile, released on another", {press(a1_y, a1_x), release(a2_y, a2_x)}, {point_a1, point_a2}},
-        {"pressed off the grid, released on it", {press(2, 1), release(a1_y, a1_x)}, {nothing, point_a1}},
+        {"pressed on one tile, released on another", {press(a1), release(a2)}, {point_a1, point_a2}},
+        {"pressed off the grid, released on it", {press(no_tile), release(a1)}, {nothing, point_a1}},
         {"pressed on the grid, released off it, then a stray release",
-         {press(a1_y, a1_x), release(12, 1), release(a1_y, a1_x)},
+         {press(a1), release(no_tile), release(a1)},
          {point_a1, nothing, point_a1}},
         {"a second press takes over from the first",
-         {press(a1_y, a1_x), press(a2_y, a2_x), release(a2_y, a2_x), release(a1_y, a1_x)},
+         {press(a1), press(a2), release(a2), release(a1)},
          {point_a1, point_a2, click_a2, point_a1}},
         {"another button or the wheel between press and release",
-         {press(a1_y, a1_x), {far_y, far_x, button1::other}, release(a1_y, a1_x)},
+         {press(a1), {far, button1::other}, release(a1)},
          {point_a1, point_far, click_a1}},
         {"a click curses told itself, a double or triple one too",
-         {{a1_y, a1_x, button1::clicked}, {a2_y, a2_x, button1::clicked}},
+         {{a1, button1::clicked}, {a2, button1::clicked}},
          {click_a1, click_a2}},
         {"a click curses told itself ends a press before it",
-         {press(a1_y, a1_x), {a2_y, a2_x, button1::clicked}, release(a1_y, a1_x)},
+         {press(a1), {a2, button1::clicked}, release(a1)},
          {point_a1, click_a2, point_a1}},
-        {"clicks off the grid", {{1, 4, button1::clicked}, press(14, 8), release(14, 8)}, {nothing, nothing, nothing}},
+        {"clicks off the grid", {{no_tile, button1::clicked}, press(no_tile), release(no_tile)}, {nothing, nothing, nothing}},
     };
     for (const auto& c : cases) {
         click_tracker clicks;
@@ -257,16 +241,16 @@ TEST(GlyphpairClicks, QuickClicksOnTwinsWinThePairAndADoubleClickTurnsATile) {
         int won;
     };
     const std::vector<board_case> cases = {
-        {"a click on each twin", {press(a1_y, a1_x), release(a1_y, a1_x), press(a2_y, a2_x), release(a2_y, a2_x)},
+        {"a click on each twin", {press(a1), release(a1), press(a2), release(a2)},
          {0, 1}, {0, 0}, 2},
         {"a double click on a face-down tile",
-         {press(far_y, far_x), release(far_y, far_x), press(far_y, far_x), release(far_y, far_x)},
+         {press(far), release(far), press(far), release(far)},
          {5, 11}, {5, 11}, 0},
         {"a triple click on a face-down tile",
-         {press(far_y, far_x), release(far_y, far_x), press(far_y, far_x), release(far_y, far_x),
-          press(far_y, far_x), release(far_y, far_x)},
+         {press(far), release(far), press(far), release(far),
+          press(far), release(far)},
          {5, 11}, {5, 11}, 0},
-        {"a lone press and a lone release move the cursor only", {press(a1_y, a1_x), release(far_y, far_x)},
+        {"a lone press and a lone release move the cursor only", {press(a1), release(far)},
          {5, 11}, no_tile, 0},
     };
     for (const auto& c : cases) {
@@ -291,8 +275,8 @@ TEST(GlyphpairOrders, OnlyMovesAndTurnsChangeTheBoard) {
     const std::vector<order_case> cases = {
         {{command::up}, {2, 3}, no_tile},           {{command::down}, {4, 3}, no_tile},
         {{command::left}, {3, 2}, no_tile},         {{command::right}, {3, 4}, no_tile},
-        {{command::turn}, {3, 3}, {3, 3}},          {{command::point, 9, 12}, {5, 11}, no_tile},
-        {{command::click, 9, 12}, {5, 11}, {5, 11}}, {{command::click, 13, 0}, {3, 3}, no_tile},
+        {{command::turn}, {3, 3}, {3, 3}},          {{command::point, {5, 11}}, {5, 11}, no_tile},
+        {{command::click, {5, 11}}, {5, 11}, {5, 11}}, {{command::click, no_tile}, {3, 3}, no_tile},
         {{command::controls_help}, {3, 3}, no_tile}, {{command::gameplay_help}, {3, 3}, no_tile},
         {{command::quit}, {3, 3}, no_tile},          {{command::none}, {3, 3}, no_tile},
     };

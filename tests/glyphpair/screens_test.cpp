@@ -10,7 +10,8 @@
 #include "input.h"
 #include "rules.h"
 #include "screens.h"
-#include "terminal.h"
+#include "waits.h"
+#include "help_page.h"
 #include "virtual_screen.h"
 
 using namespace glyphpair;
@@ -137,7 +138,7 @@ TEST(GlyphpairScreen, GlyphsTakeTheirPairColourOnlyWithColours) {
 
 TEST(GlyphpairScreen, HelpPagesUnderTheBanner) {
     virtual_screen vs;
-    draw_controls_page();
+    draw_help_page(controls_page);
     EXPECT_EQ(vs.text(0, 0, 11), title_banner[0]);
     const std::vector<std::pair<int, std::string>> controls = {
         {3, "  **** THE CONTROLS ****"},
@@ -153,7 +154,7 @@ TEST(GlyphpairScreen, HelpPagesUnderTheBanner) {
     for (int y : {3, 8}) EXPECT_TRUE(vs.attr(y, 5) & A_BOLD) << "row " << y;
     for (int y : {4, 5, 6, 7, 10}) EXPECT_FALSE(vs.attr(y, 5) & A_BOLD) << "row " << y;
 
-    draw_gameplay_page();
+    draw_help_page(gameplay_page);
     EXPECT_EQ(vs.text(0, 0, 11), title_banner[0]);
     const std::vector<std::pair<int, std::string>> gameplay = {
         {3, "  **** THE GAMEPLAY ****"},
@@ -169,9 +170,25 @@ TEST(GlyphpairScreen, HelpPagesUnderTheBanner) {
     EXPECT_FALSE(vs.attr(4, 5) & A_BOLD);
 }
 
+TEST(GlyphpairMouse, ScreenCellsMapOntoTilesOnlyOnTheGrid) {
+    struct cell_case {
+        int y, x;
+        tile_pos tile;
+    };
+    const std::vector<cell_case> cases = {
+        {4, 1, {0, 0}},   {4, 16, {0, 15}}, {11, 1, {7, 0}},  {11, 16, {7, 15}}, {7, 8, {3, 7}},
+        {0, 3, no_tile},  {2, 10, no_tile}, // the banner
+        {3, 0, no_tile},  {3, 5, no_tile},  {12, 5, no_tile}, {7, 0, no_tile},   {7, 17, no_tile},  // the box
+        {13, 0, no_tile}, {15, 5, no_tile}, {23, 79, no_tile},  // below it
+        {5, 18, no_tile}, {-1, -1, no_tile},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tile_at(c.y, c.x), c.tile) << "cell " << c.y << "," << c.x;
+}
+
 TEST(GlyphpairScreen, EndScreenShowsResultQuestionAndTime) {
     virtual_screen vs;
-    draw_end_screen(185);
+    vs.type_when_waiting({'n'});
+    EXPECT_FALSE(play_again(dealt_board(1), 185));
     EXPECT_EQ(vs.text(13, 0, 40), "You solved it! Wanna play again?(y/n)   ");
     EXPECT_EQ(vs.text(15, 0, 22), "Time spent: 0: 3: 5   ");
 }
@@ -183,19 +200,19 @@ TEST(GlyphpairScreen, ANarrowTerminalCutsLinesInsteadOfWrappingThem) {
         int y;
         std::string text;
     };
-    draw_gameplay_page();
+    draw_help_page(gameplay_page);
     for (const auto& [y, text] : std::vector<row_case>{{4, "Click on a tile to see the gly"},
                                                       {5, "then try to find a matching gl"},
                                                       {8, "you have found all the matchin"},
                                                       {9, std::string(30, ' ')}})
         EXPECT_EQ(vs.text(y), text) << "gameplay page, row " << y;
-    draw_controls_page();
+    draw_help_page(controls_page);
     for (const auto& [y, text] : std::vector<row_case>{{7, "F1 & F2 : Help on controls & g"},
                                                       {8, "YOU CAN ALSO USE THE MOUSE!   "},
                                                       {9, std::string(30, ' ')}})
         EXPECT_EQ(vs.text(y), text) << "controls page, row " << y;
-    werase(stdscr);
-    draw_end_screen(185);
+    vs.type_when_waiting({'y'});
+    EXPECT_TRUE(play_again(dealt_board(1), 185));
     EXPECT_EQ(vs.text(13), "You solved it! Wanna play agai");
     EXPECT_EQ(vs.text(14), std::string(30, ' '));
     EXPECT_EQ(vs.text(15), "Time spent: 0: 3: 5           ");

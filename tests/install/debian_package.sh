@@ -22,7 +22,9 @@ check() {  # check DESCRIPTION COMMAND...
 }
 cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 source "$(dirname "$0")/planted_links.sh"
-is_keeper() { case " arrowpip voltrider blockhop ropeheave " in *" $1 "*) return 0 ;; esac; return 1; }
+# km_score_keepers, from the one list of games.
+. "$2/games.sh"
+is_keeper() { case " $km_score_keepers " in *" $1 "*) return 0 ;; esac; return 1; }
 
 work=$(mktemp -d /tmp/km-deb-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -299,7 +301,7 @@ run_scripts "$games_deb" /usr/games
 run_scripts "$bin_deb" /usr/bin
 
 # And the package with shared scores installed, removed and purged by dpkg itself.
-bash "$(dirname "$0")/dpkg_cycle.sh" "$games_deb"
+km_score_keepers="$km_score_keepers" bash "$(dirname "$0")/dpkg_cycle.sh" "$games_deb"
 status=$?
 [ $status -eq 0 ] || [ $status -eq 77 ] || fail=1
 

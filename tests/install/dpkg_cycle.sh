@@ -3,8 +3,9 @@
 # the manual page say, in a copy-on-write view of the machine's own root (an
 # overlay in a private mount namespace): the machine's files and package
 # database are never touched. The package must have shared scores.
-# usage: dpkg_cycle.sh DEB
+# usage: km_score_keepers="GAMES" dpkg_cycle.sh DEB (the games of the one list that keep a table)
 set -uo pipefail
+: "${km_score_keepers:?the score-keeping games, as games.sh in the build folder names them}"
 
 deb=$1
 if [ "${2:-}" != --inside ]; then
@@ -38,13 +39,13 @@ fi
 dpkg_() { root dpkg "$@" > "$ov/dpkg.log" 2>&1 || { cat "$ov/dpkg.log"; return 1; }; }
 # What /var/games holds, one path a line, or "absent".
 games() { if [ -d "$ov/root/var/games" ]; then (cd "$ov/root/var" && find games | sort); else echo absent; fi; }
-tables() { for g in arrowpip blockhop ropeheave voltrider; do printf 'games/kelmora/%s\n' "${g}_scores" "${g}_scores.journal" "${g}_scores.lock" "${g}_scores.pending" "${g}_scores.pending2"; done; }
+tables() { for g in $(printf '%s\n' $km_score_keepers | sort); do printf 'games/kelmora/%s\n' "${g}_scores" "${g}_scores.journal" "${g}_scores.lock" "${g}_scores.pending" "${g}_scores.pending2"; done; }
 # Every file of one game's table, as `games` lists them.
 files_of() { printf 'games/kelmora/%s ' "$1_scores" "$1_scores.journal" "$1_scores.lock" "$1_scores.pending" "$1_scores.pending2"; }
 
 echo "--- dpkg -i $(basename "$deb"), then -r and -P, in a copy of this machine's root"
 check "dpkg -i succeeds" dpkg_ -i /tmp/kelmora.deb
-check "install: /var/games and the score directory with the four tables' files" \
+check "install: /var/games and the score directory with the tables' files" \
     [ "$(games)" = "$(printf 'games\ngames/kelmora\n'; tables | sort)" ]
 check "install: the score directory is root's and the group's, mode 0755" \
     [ "$(stat -c '%U:%G %a' "$ov/root/var/games/kelmora")" = "root:games 755" ]

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "input.h"
+#include "input_mode.h"
 #include "screens.h"
 #include "virtual_screen.h"
 
@@ -56,7 +57,10 @@ TEST(KeyMeanings, EachScreenTakesItsKeysFromOneTable) {
     }
 }
 
-// The list widget keeps what it drew last when the keys run out.
+// The menu reads block, as in the program: a screen that is left with 'q' once
+// its keys are read shows what the list drew last.
+void leave_when_read(virtual_screen& s) { s.type_when_waiting({'q'}); }
+
 class MainMenu : public ::testing::Test {
 protected:
     void SetUp() override { no_colours(); }
@@ -73,7 +77,9 @@ std::string item_on(const virtual_screen& s, int row) { return trimmed(s.text(ro
 
 TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
     virtual_screen s(24, 80);
+    const input_mode_scope reads(input_mode::blocking);
     for (int i = 0; i < 20; ++i) s.keys({KEY_DOWN});
+    leave_when_read(s);
     EXPECT_EQ(list_menu(menu_items, "Main Menu"), -1);
     EXPECT_EQ(trimmed(s.text(1, 1, 78)), std::string(34, ' ') + "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See High Scores");
@@ -81,6 +87,7 @@ TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
     EXPECT_EQ(s.attr(22, 1) & A_STANDOUT, A_STANDOUT);
 
     for (int i = 0; i < 21; ++i) s.keys({KEY_DOWN});
+    leave_when_read(s);
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See help pages");
     EXPECT_EQ(item_on(s, 22), "grudgerun");
@@ -89,6 +96,7 @@ TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
 
     // On to the last item, and one Down more: it stays selected.
     for (int i = 0; i < 24; ++i) s.keys({KEY_DOWN});
+    leave_when_read(s);
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "lurecast");
     EXPECT_EQ(item_on(s, 22), "scarletcell");
@@ -97,7 +105,9 @@ TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
 
 TEST_F(MainMenu, On26LinesEveryItemShowsAndNothingScrolls) {
     virtual_screen s(26, 80);
+    const input_mode_scope reads(input_mode::blocking);
     for (int i = 0; i < 30; ++i) s.keys({'s'});
+    leave_when_read(s);
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See High Scores");
     EXPECT_EQ(item_on(s, 24), "scarletcell");
@@ -122,9 +132,11 @@ TEST_F(MainMenu, EnterReturnsTheIndexOfTheHighlightedItemAndQOrEscLeave) {
 
 TEST_F(MainMenu, TheSelectedItemTakesTheColourOfItsRow) {
     virtual_screen s(24, 80);
+    const input_mode_scope reads(input_mode::blocking);
     init_palette();
     for (int down = 0; down < 6; ++down) {
         for (int i = 0; i < down; ++i) s.keys({KEY_DOWN});
+        leave_when_read(s);
         list_menu(menu_items, "Main Menu");
         int row = 2 + down;
         EXPECT_EQ(s.pair(row, 1), row % 4 + 1) << row;
@@ -137,6 +149,8 @@ TEST_F(MainMenu, TheSelectedItemTakesTheColourOfItsRow) {
 
 TEST_F(MainMenu, ATitleWiderThanTheScreenIsNotDrawn) {
     virtual_screen s(24, 10);
+    const input_mode_scope reads(input_mode::blocking);
+    leave_when_read(s);
     list_menu(menu_items, "A title far too wide");
     EXPECT_EQ(trimmed(s.text(1, 1, 8)), "");
     EXPECT_EQ(s.text(2, 1, 8), "See High");  // items are clipped, never wrapped
@@ -151,7 +165,9 @@ TEST_F(MainMenu, ATitleIsCentredWhileItFitsAndNotDrawnOnceItIsWiderThanTheScreen
     } cases[] = {{1, 9}, {18, 1}, {19, 0}, {20, 0}, {21, -1}, {22, -1}, {30, -1}};
     for (const auto& c : cases) {
         virtual_screen s(24, 20);
+        const input_mode_scope reads(input_mode::blocking);
         const std::string title = wide.substr(0, c.width);
+        leave_when_read(s);
         list_menu(menu_items, title.c_str());
         if (c.column >= 0) {
             EXPECT_EQ(s.text(1, c.column, c.width), title) << c.width;
@@ -303,11 +319,16 @@ TEST_F(NameScreen, EnterExportsTheTypedName) {
 
 TEST_F(NameScreen, EnterOnAnEmptyNameWaitsForOne) {
     virtual_screen s(24, 80);
+    const input_mode_scope reads(input_mode::blocking);
     unsetenv("USER");
     s.keys({'\n', '\n'});
+    // Typed only once both Enters were read and the screen waits on.
+    s.type_when_waiting({'b', '\n'});
     enter_player_name();
-    EXPECT_EQ(getenv("KM_PLAYER"), nullptr);
+    ASSERT_NE(getenv("KM_PLAYER"), nullptr);
+    EXPECT_STREQ(getenv("KM_PLAYER"), "b") << "the Enters on the empty name did not end the entry";
     EXPECT_EQ(s.text(10, 25, 30), "Enter a name, then press enter");
+    unsetenv("KM_PLAYER");
 
     setenv("USER", "a", 1);
     s.keys({KEY_BACKSPACE, '\n', 'b', '\n'});
@@ -331,12 +352,18 @@ protected:
         fputs(text.c_str(), f);
         return f;
     }
+    // One open table as the browser draws it; the file is closed.
+    static void draw_table_of(FILE* file) {
+        const std::vector<score_entry> table = read_scores(file, table_rows_shown);
+        fclose(file);
+        draw_score_table(table, current_player());
+    }
 };
 
 TEST_F(ScoreTableScreen, ThePlayersEntriesAreHighlightedInTheColourOfTheirRow) {
     virtual_screen s(24, 80);
     init_palette();
-    show_score_file(file_of("bob : 900\nann : 800\nbob : 700\ncid : 5\n"));
+    draw_table_of(file_of("bob : 900\nann : 800\nbob : 700\ncid : 5\n"));
     EXPECT_EQ(s.text(1, 34, 11), "High Scores");
     EXPECT_EQ(s.pair(1, 34), 2);
     EXPECT_EQ(s.text(2, 1, 3), "bob");
@@ -355,7 +382,7 @@ TEST_F(ScoreTableScreen, WithoutColoursOnlyRowsFiveAndNineShowAHighlight) {
     virtual_screen s(24, 80);
     std::string text;
     for (int i = 0; i < 10; ++i) text += "bob : " + std::to_string(100 - i) + "\n";
-    show_score_file(file_of(text));
+    draw_table_of(file_of(text));
     for (int row = 2; row < 12; ++row) {
         attr_t expected = (row == 5 || row == 9) ? A_STANDOUT : 0;
         EXPECT_EQ(s.attr(row, 1), expected) << row;
@@ -365,14 +392,14 @@ TEST_F(ScoreTableScreen, WithoutColoursOnlyRowsFiveAndNineShowAHighlight) {
 
 TEST_F(ScoreTableScreen, AMalformedLineIsSkippedAndAtMostTenShow) {
     virtual_screen s(24, 80);
-    show_score_file(file_of("ann : 3\nbob : 2\nnot a score line\ncid : 1\n"));
+    draw_table_of(file_of("ann : 3\nbob : 2\nnot a score line\ncid : 1\n"));
     EXPECT_EQ(s.text(3, 1, 3), "bob");
     EXPECT_EQ(s.text(4, 1, 3), "cid");
     EXPECT_EQ(trimmed(s.text(5, 1, 78)), "");
 
     std::string text;
     for (int i = 0; i < 12; ++i) text += "p" + std::to_string(i) + " : -" + std::to_string(i) + "\n";
-    show_score_file(file_of(text));
+    draw_table_of(file_of(text));
     EXPECT_EQ(s.text(11, 1, 2), "p9");
     EXPECT_EQ(s.text(11, 77, 2), "-9");  // a negative score still ends next to the border
     EXPECT_EQ(s.ch(11, 79), ' ');
@@ -382,7 +409,7 @@ TEST_F(ScoreTableScreen, AMalformedLineIsSkippedAndAtMostTenShow) {
 
 TEST_F(ScoreTableScreen, AnEmptyFileShowsTheTitleAlone) {
     virtual_screen s(24, 80);
-    show_score_file(file_of(""));
+    draw_table_of(file_of(""));
     EXPECT_EQ(s.text(1, 34, 11), "High Scores");
     EXPECT_EQ(trimmed(s.text(2, 1, 78)), "");
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rules.h"
+#include "input_mode.h"
 #include "screens.h"
 #include "virtual_screen.h"
 
@@ -133,6 +134,8 @@ TEST(RopeheaveField, ArtSkipsToTheFrameAskedFor) {
 
 TEST(RopeheaveHelp, ShowsTheGamePlayPageAndWaitsForAKey) {
     virtual_screen vs;
+    // As in play, with half-delay reads that the page leaves for its wait and takes up again.
+    const input_mode_scope paced(input_mode::paced);
     vs.keys({'x'});
     show_gameplay_help();
     EXPECT_EQ(vs.text(1, 36, 9), "GAME PLAY");

@@ -206,7 +206,7 @@ TEST(VoltriderPickups, TrailAndCountdownsUnderTheVehicleAreLeftAlone) {
         EXPECT_EQ(take_pickup(g), pickup::none);
         EXPECT_EQ(g.under_vehicle(), c);
         if (c < 0) {
-            EXPECT_FALSE(check_trail(g));
+            EXPECT_FALSE(cross_trail(g));
         }
     }
 }
@@ -266,7 +266,7 @@ TEST(VoltriderBombs, TheVehicleSurvivesItsOwnBombAndItsAreaEndsEmpty) {
     g.cell(6, 36) = CELL_STOP;
     g.under_vehicle() = CELL_BOMB;
     EXPECT_EQ(take_pickup(g), pickup::bomb);
-    EXPECT_FALSE(check_trail(g));
+    EXPECT_FALSE(cross_trail(g));
     for (int i = 0; i < 10; ++i) advance_countdowns(g);
     for (int8_t c : g.arena) EXPECT_EQ(c, CELL_EMPTY);
     EXPECT_FALSE(tick(g));
