@@ -70,7 +70,7 @@ void draw_list(const char* items, const char* title, const list_view& view) {
         int row = 2 + j;
         int k = view.top + j;
         nth_item(items, k, item);
-        put(row, 1, item, k == view.sel ? palette[row % 4] | A_STANDOUT : A_NORMAL);
+        put(row, 1, item, k == view.sel ? palette[row % 4] | inverse_attr() : A_NORMAL);
     }
     wrefresh(stdscr);
 }
@@ -139,23 +139,28 @@ void launch_game(int k) {
     clearok(curscr, TRUE);
 }
 
-void draw_name_entry(const name_entry& name) {
+void draw_name_entry(const name_entry& name, const char* hint) {
     werase(stdscr);
     draw_backdrop();
     put(LINES / 2 - 2, COLS / 2 - 15, "Enter a name, then press enter", A_NORMAL);
     put_string(LINES / 2, (COLS - shown_width(name)) / 2, name.player_name, A_NORMAL);
+    if (hint != nullptr) put(LINES / 2 + 2, (COLS - static_cast<int>(strlen(hint))) / 2, hint, A_NORMAL);
     wrefresh(stdscr);
 }
 
 void enter_player_name() {
     name_entry name;
     start_name(name, getenv("USER"));
-    auto draw = [&] { draw_name_entry(name); };
+    // Shown from a dropped key until the next key that is taken.
+    const char* hint = nullptr;
+    auto draw = [&] { draw_name_entry(name, hint); };
     for (;;) {
         draw();
         int key = next_key(draw);
         if (key == ERR) return;
-        if (apply_edit(name, name_key(key), key)) {
+        const name_edit edit = name_key(key);
+        hint = name_hint(name, edit);
+        if (apply_edit(name, edit, key)) {
             setenv("KM_PLAYER", name.player_name, 1);
             return;
         }

@@ -35,7 +35,8 @@ int list_menu(const char* items, const char* title);
 void launch_game(int k);
 
 // The name-entry screen as it stands.
-void draw_name_entry(const name_entry& name);
+// `hint`, when not null, goes on a line of its own under the name.
+void draw_name_entry(const name_entry& name, const char* hint = nullptr);
 
 // Asks for the player's name and exports it as KM_PLAYER.
 void enter_player_name();
