@@ -34,8 +34,7 @@ void put_string(int row, int col, const char* text, attr_t attr) {
     put_clipped(row, col, COLS, text, attr);
 }
 
-// A blocking read; ERR comes back only in no-delay mode (the tests), where
-// it means that no key is left.
+// The menu's one way to wait for a key.
 int next_key(const redraw_fn& redraw) { return wait_key(stdscr, {}, redraw); }
 
 }  // namespace
@@ -85,7 +84,6 @@ int list_menu(const char* items, const char* title) {
     for (;;) {
         pass();
         int key = next_key(pass);
-        if (key == ERR) return -1;
         list_move move = list_key(key);
         if (apply_move(view, move)) return move == list_move::choose ? view.sel : -1;
     }
@@ -157,7 +155,6 @@ void enter_player_name() {
     for (;;) {
         draw();
         int key = next_key(draw);
-        if (key == ERR) return;
         const name_edit edit = name_key(key);
         hint = name_hint(name, edit);
         if (apply_edit(name, edit, key)) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "input.h"
+#include "input_mode.h"
 #include "screens.h"
 #include "virtual_screen.h"
 
@@ -58,7 +59,10 @@ TEST(KeyMeanings, EachScreenTakesItsKeysFromOneTable) {
     }
 }
 
-// The list widget keeps what it drew last when the keys run out.
+// The menu reads block, as in the program: a screen that is left with 'q' once
+// its keys are read shows what the list drew last.
+void leave_when_read(virtual_screen& s) { s.type_when_waiting({'q'}); }
+
 class MainMenu : public ::testing::Test {
 protected:
     void SetUp() override { no_colours(); }
@@ -75,7 +79,9 @@ std::string item_on(const virtual_screen& s, int row) { return trimmed(s.text(ro
 
 TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
     virtual_screen s(24, 80);
+    const input_mode_scope reads(input_mode::blocking);
     for (int i = 0; i < 20; ++i) s.keys({KEY_DOWN});
+    leave_when_read(s);
     EXPECT_EQ(list_menu(menu_items, "Main Menu"), -1);
     EXPECT_EQ(trimmed(s.text(1, 1, 78)), std::string(34, ' ') + "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See High Scores");
@@ -83,6 +89,7 @@ TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
     EXPECT_EQ(s.attr(22, 1) & A_REVERSE, A_REVERSE);
 
     for (int i = 0; i < 21; ++i) s.keys({KEY_DOWN});
+    leave_when_read(s);
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See help pages");
     EXPECT_EQ(item_on(s, 22), "grudgerun");
@@ -91,6 +98,7 @@ TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
 
     // On to the last item, and one Down more: it stays selected.
     for (int i = 0; i < 24; ++i) s.keys({KEY_DOWN});
+    leave_when_read(s);
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "lurecast");
     EXPECT_EQ(item_on(s, 22), "scarletcell");
@@ -99,7 +107,9 @@ TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
 
 TEST_F(MainMenu, On26LinesEveryItemShowsAndNothingScrolls) {
     virtual_screen s(26, 80);
+    const input_mode_scope reads(input_mode::blocking);
     for (int i = 0; i < 30; ++i) s.keys({'s'});
+    leave_when_read(s);
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See High Scores");
     EXPECT_EQ(item_on(s, 24), "scarletcell");
@@ -128,9 +138,11 @@ TEST_F(MainMenu, EnterReturnsTheIndexOfTheHighlightedItemAndQOrEscLeave) {
 
 TEST_F(MainMenu, TheSelectedItemTakesTheColourOfItsRow) {
     virtual_screen s(24, 80);
+    const input_mode_scope reads(input_mode::blocking);
     init_palette();
     for (int down = 0; down < 6; ++down) {
         for (int i = 0; i < down; ++i) s.keys({KEY_DOWN});
+        leave_when_read(s);
         list_menu(menu_items, "Main Menu");
         int row = 2 + down;
         EXPECT_EQ(s.pair(row, 1), row % 4 + 1) << row;
@@ -143,6 +155,8 @@ TEST_F(MainMenu, TheSelectedItemTakesTheColourOfItsRow) {
 
 TEST_F(MainMenu, ATitleWiderThanTheScreenIsNotDrawn) {
     virtual_screen s(24, 10);
+    const input_mode_scope reads(input_mode::blocking);
+    leave_when_read(s);
     list_menu(menu_items, "A title far too wide");
     EXPECT_EQ(trimmed(s.text(1, 1, 8)), "");
     EXPECT_EQ(s.text(2, 1, 8), "See High");  // items are clipped, never wrapped
@@ -157,7 +171,9 @@ TEST_F(MainMenu, ATitleIsCentredWhileItFitsAndNotDrawnOnceItIsWiderThanTheScreen
     } cases[] = {{1, 9}, {18, 1}, {19, 0}, {20, 0}, {21, -1}, {22, -1}, {30, -1}};
     for (const auto& c : cases) {
         virtual_screen s(24, 20);
+        const input_mode_scope reads(input_mode::blocking);
         const std::string title = wide.substr(0, c.width);
+        leave_when_read(s);
         list_menu(menu_items, title.c_str());
         if (c.column >= 0) {
             EXPECT_EQ(s.text(1, c.column, c.width), title) << c.width;
@@ -309,11 +325,16 @@ TEST_F(NameScreen, EnterExportsTheTypedName) {
 
 TEST_F(NameScreen, EnterOnAnEmptyNameWaitsForOne) {
     virtual_screen s(24, 80);
+    const input_mode_scope reads(input_mode::blocking);
     unsetenv("USER");
     s.keys({'\n', '\n'});
+    // Typed only once both Enters were read and the screen waits on.
+    s.type_when_waiting({'b', '\n'});
     enter_player_name();
-    EXPECT_EQ(getenv("KM_PLAYER"), nullptr);
+    ASSERT_NE(getenv("KM_PLAYER"), nullptr);
+    EXPECT_STREQ(getenv("KM_PLAYER"), "b") << "the Enters on the empty name did not end the entry";
     EXPECT_EQ(s.text(10, 25, 30), "Enter a name, then press enter");
+    unsetenv("KM_PLAYER");
 
     setenv("USER", "a", 1);
     s.keys({KEY_BACKSPACE, '\n', 'b', '\n'});
