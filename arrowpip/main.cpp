@@ -41,6 +41,7 @@ void play(game& g) {
 }  // namespace arrowpip
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace arrowpip;
     refuse_arguments(argc);
     start_shared_scores();

@@ -74,6 +74,7 @@ void play(world& w, shown_picture& shown) {
 }  // namespace blockhop
 
 int main() {
+    install_quit_on_signal();
     using namespace blockhop;
     start_shared_scores();
     if (start_curses()) init_palette();

@@ -1,6 +1,4 @@
 // coilclash: the player's snake against the computer's in a walled arena, matches to five wins.
-#include <csignal>
-
 #include "options.h"
 #include "rules.h"
 #include "screens.h"
@@ -65,7 +63,7 @@ void play() {
 
 int main(int argc, char** argv) {
     using namespace coilclash;
-    signal(SIGINT, quit_on_signal);
+    install_quit_on_signal();
     const command_line line = parse_options(argc, argv);
     if (line.usage) {
         print_usage(argv[0]);

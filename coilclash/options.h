@@ -12,8 +12,10 @@ struct command_line {
     bool usage = false;       // print the usage and end with status 1
 };
 
-// Parses "-l N", "-w N", "-h" (and "-n", which only shows the usage too). Out-of-range sizes
-// are reported on standard error; sizes above 127 or below 0 are brought back to that bound.
+// Parses "-l N", "-w N", "-h" (and "-n", which only shows the usage too). A size that is not
+// a number in range is reported on standard error. Whole numbers from 1 up to the range are
+// kept (a smaller arena); above 127 gives 127; 0, negative numbers and text that is no number
+// give the range's lower limit, which is also the default.
 command_line parse_options(int argc, char** argv);
 
 void print_usage(const char* program);

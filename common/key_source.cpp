@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input_mode.h"
+#include "signals.h"
 #include "lost_terminal.h"
 #include "mouse.h"
 
@@ -142,6 +143,7 @@ int read_key(WINDOW* w, const redraw_fn& redraw) {
         // Without nl(), or from a terminal that sends it raw, Enter is a carriage return.
         if (key == '\r') return '\n';
         if (key != KEY_RESIZE) return key_of_code(key);
+        prepare_quit_strings();
         if (redraw) redraw();
         else repaint();
     }

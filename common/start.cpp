@@ -4,7 +4,6 @@
 #include <curses.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +17,7 @@ bool argument_line_open = false;
 void end_argument_line() {
     if (!argument_line_open) return;
     argument_line_open = false;
+    quit_line_open(false);
     putchar('\n');
     fflush(stdout);
 }
@@ -37,12 +37,11 @@ void refuse_arguments(int argc) {
     // Out before curses takes the screen.
     fflush(stdout);
     argument_line_open = true;
+    quit_line_open(true);
     // Every way out after endwin: a plain return from main or exit() (the
     // prompt of the shell would cover the message too), "Quit." below.
     atexit(end_argument_line);
 }
-
-void quit_on_signal(int signo) { leave_saying_quit(signo); }
 
 void quit_program() { leave_saying_quit(0); }
 
@@ -53,10 +52,10 @@ bool colours_wanted() {
 }
 
 bool start_curses() {
-    signal(SIGINT, quit_on_signal);
     // Without the locale, line-drawing characters come out as letters in UTF-8 terminals.
     setlocale(LC_ALL, "");
     initscr();
+    prepare_quit_strings();
     noecho();
     cbreak();
     keypad(stdscr, TRUE);

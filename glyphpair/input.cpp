@@ -2,11 +2,13 @@
 #include "input.h"
 
 #include "screens.h"
+#include "signals.h"
 
 namespace glyphpair {
 
 void start_mouse() {
     mousemask(ALL_MOUSE_EVENTS, nullptr);
+    quit_switches_mouse_off();
     take_mouse_reports(mouse_keys::every_report);
 }
 

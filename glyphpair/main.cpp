@@ -43,6 +43,7 @@ long play_game(board& b) {
 }  // namespace glyphpair
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace glyphpair;
     refuse_arguments(argc);
     start_shared_scores();

@@ -1,5 +1,6 @@
 // kelmora: the menu that starts the games, asks for the player's name and shows the score tables.
 #include <cstdio>
+#include <cstdlib>
 
 #include "rules.h"
 #include "screens.h"
@@ -7,10 +8,19 @@
 #include "privilege.h"
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace kelmora;
     if (!drop_extra_privileges()) {
         fputs("kelmora: cannot give up extra privileges\n", stderr);
         return 1;
+    }
+    if (has_title_stack(getenv("TERM"))) {
+        // Saved before it is changed, given back on every way out (they all exit).
+        printf("\033[22;0t");
+        atexit([] {
+            printf("\033[23;0t");
+            fflush(stdout);
+        });
     }
     // Window title, then icon name.
     printf("\033]2;%s\a", "KELMORA!");

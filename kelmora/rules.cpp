@@ -113,6 +113,9 @@ void bring_into_view(list_view& view, int rows) {
     if (view.sel < 0) view.sel = 0;
     if (view.sel < view.top) view.top = view.sel;
     if (view.sel >= view.top + rows) view.top = view.sel - rows + 1;
+    // A view grown by a resize shows earlier items rather than empty rows: once
+    // every item fits, the list starts from the top again.
+    if (view.top > view.count - rows) view.top = view.count - rows;
     if (view.top < 0) view.top = 0;
 }
 
@@ -205,11 +208,95 @@ bool apply_edit(name_entry& name, name_edit edit, int c) {
     return false;
 }
 
+bool has_title_stack(const char* term) {
+    if (term == nullptr) return false;
+    // The stack is xterm's, kept by tmux for each pane and honoured or quietly
+    // ignored by the emulators that call themselves xterm; screen's types are
+    // what tmux runs under by default. A console or a hardware terminal's type
+    // has no window title to save, and the sequence is not worth the risk there.
+    for (const char* family : {"xterm", "screen", "tmux"}) {
+        const size_t n = strlen(family);
+        if (strncmp(term, family, n) == 0 && (term[n] == '\0' || term[n] == '-' || term[n] == '.')) return true;
+    }
+    return false;
+}
+
 std::string score_text(int64_t score) { return std::to_string(score); }
 
 int score_column(int cols, int64_t score) {
     // Counting the minus sign too keeps a negative score off the border.
     return cols - 1 - static_cast<int>(score_text(score).size());
+}
+
+int text_width(const std::string& text) {
+    int width = 0;
+    for (char c : text)
+        if (!continuation_byte(c)) ++width;
+    return width;
+}
+
+namespace {
+
+// The last `most` characters of `text`.
+std::string text_tail(const std::string& text, int most) {
+    size_t at = text.size();
+    for (int taken = 0; at > 0;) {
+        size_t start = at - 1;
+        while (start > 0 && continuation_byte(text[start])) --start;
+        if (++taken > most) break;
+        at = start;
+    }
+    return text.substr(at);
+}
+
+// The first `most` characters of `text`.
+std::string text_head(const std::string& text, int most) {
+    size_t at = 0;
+    for (int taken = 0; at < text.size() && taken < most; ++taken) {
+        ++at;
+        while (at < text.size() && continuation_byte(text[at])) ++at;
+    }
+    return text.substr(0, at);
+}
+
+}  // namespace
+
+std::string table_title(const char* file_name, const score_location& where, const char* home, int width) {
+    std::string game = file_name;
+    const std::string suffix = "_scores";
+    if (game.size() > suffix.size() && game.compare(game.size() - suffix.size(), suffix.size(), suffix) == 0)
+        game.erase(game.size() - suffix.size());
+
+    const std::string in_dir = std::string("/") + file_name;
+    std::string dir = where.path;
+    if (dir.size() > in_dir.size() && dir.compare(dir.size() - in_dir.size(), in_dir.size(), in_dir) == 0)
+        dir.erase(dir.size() - in_dir.size());
+    const std::string home_file = home != nullptr && *home != '\0' ? std::string(home) + "/." + file_name : "";
+
+    std::string place, short_place, shown;
+    if (where.shared) {
+        place = "shared by all players";
+        short_place = "shared";
+        shown = dir;
+    } else if (!home_file.empty() && where.path == home_file) {
+        place = "your home file";
+        short_place = "home file";
+        shown = std::string("~/.") + file_name;
+    } else {
+        place = "your score directory";
+        short_place = "score dir";
+        shown = dir;
+    }
+
+    const std::string head = game + " High Scores: " + place;
+    const std::string full = head + " (" + shown + ")";
+    if (text_width(full) <= width) return full;
+    // The end of a path tells most: the folder's own name.
+    constexpr int least_tail = 8;
+    const int room = width - text_width(head) - static_cast<int>(strlen(" (...)"));
+    if (room >= least_tail) return head + " (..." + text_tail(shown, room) + ")";
+    if (text_width(head) <= width) return head;
+    return text_head(game + ": " + short_place, width < 0 ? 0 : width);
 }
 
 std::string current_player() { return player_name(); }

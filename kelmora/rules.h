@@ -62,7 +62,9 @@ int view_rows(int lines);
 // `cols` columns; -1 when it is wider than the screen and is not drawn.
 int title_column(int cols, int width);
 
-// Keeps `sel` inside the list and moves `top` as little as puts `sel` in view.
+// Keeps `sel` inside the list and moves `top` as little as puts `sel` in view;
+// never leaves rows of the view empty while items above it are hidden (a
+// terminal grown since the last pass).
 void bring_into_view(list_view& view, int rows);
 
 // Applies a key's meaning; true when the list is done (chosen or left).
@@ -111,6 +113,10 @@ enum class name_edit { none, take, erase, type };
 // the name is taken.
 bool apply_edit(name_entry& name, name_edit edit, int c);
 
+// Whether a terminal of type `term` keeps a stack of window titles, so the
+// menu can save the player's title and give it back at the end.
+bool has_title_stack(const char* term);
+
 // Rows the browser shows of one table.
 constexpr int table_rows_shown = 10;
 
@@ -118,6 +124,15 @@ constexpr int table_rows_shown = 10;
 // stands next to the right border.
 std::string score_text(int64_t score);
 int score_column(int cols, int64_t score);
+
+// The title of one page of the browser: the game the table belongs to and
+// where the table is (the player's score directory, the shared directory or
+// the hidden file in the home directory), at most `width` characters. A path
+// too long for it keeps its end; a very narrow screen gets a short title.
+std::string table_title(const char* file_name, const score_location& where, const char* home, int width);
+
+// Characters (not bytes) of a text in UTF-8.
+int text_width(const std::string& text);
 
 // The name the player's entries carry, as the games write it.
 std::string current_player();

@@ -10,6 +10,7 @@
 
 #include "draw.h"
 #include "input.h"
+#include "programs.h"
 #include "score_store.h"
 #include "waits.h"
 
@@ -116,25 +117,46 @@ private:
 
 }  // namespace
 
+void draw_not_run(const char* name, beside why) {
+    werase(stdscr);
+    draw_screen_border();
+    const std::string text = std::string(name) + (why == beside::unsafe ? ": not run, others could change it. Press a key."
+                                                                          : ": not installed. Press a key.");
+    const int at = title_column(COLS, static_cast<int>(text.size()));
+    put_string(LINES / 2, at < 1 ? 1 : at, text.c_str(), A_NORMAL);
+    wrefresh(stdscr);
+}
+
 void launch_game(int k) {
     def_prog_mode();
     endwin();
     nth_item(menu_items, k, item_name);
-    // Until the function ends, past reset_prog_mode: curses' handler keeps
-    // the terminal modes it finds as the menu's own.
-    stop_plainly while_the_game_runs;
-    int status = system(item_name);
-    // 127 is the shell's answer for a command it cannot find: try the current directory.
-    if (status == 127 << 8) {
-        char local[103];
-        snprintf(local, sizeof local, "./%s", item_name);
-        status = system(local);
+    beside place = beside::found;
+    {
+        // Held past reset_prog_mode: curses' handler keeps the terminal modes
+        // it finds as the menu's own.
+        stop_plainly while_the_game_runs;
+        int status = system(item_name);
+        // 127 is the shell's answer for a command it cannot find. A build or an
+        // unpacked copy keeps the games beside the menu; the current folder is
+        // anyone's, so a program there is never run.
+        if (status == 127 << 8) {
+            const program_place beside_menu = program_beside_menu(item_name);
+            place = beside_menu.what;
+            // Quoted whole: the folder's name is no command.
+            if (place == beside::found) status = system(shell_quoted(beside_menu.path).c_str());
+        }
+        // However the program ended, the menu comes back.
+        static_cast<void>(status);
+        reset_prog_mode();
     }
-    // However the program ended, the menu comes back.
-    static_cast<void>(status);
-    reset_prog_mode();
     // The game drew over everything: the next refresh must repaint it all.
     clearok(curscr, TRUE);
+    if (place == beside::found) return;
+    const std::string name = item_name;
+    flushinp();
+    draw_not_run(name.c_str(), place);
+    next_key([&] { draw_not_run(name.c_str(), place); });
 }
 
 void draw_name_entry(const name_entry& name, const char* hint) {
@@ -164,10 +186,17 @@ void enter_player_name() {
     }
 }
 
-void draw_score_table(const std::vector<score_entry>& table, const std::string& player) {
+void draw_score_table(const std::vector<score_entry>& table, const std::string& player, const table_page* page) {
     werase(stdscr);
     draw_screen_border();
-    put_string(1, COLS / 2 - 6, "High Scores", palette[1]);
+    if (page == nullptr) {
+        put_string(1, COLS / 2 - 6, "High Scores", palette[1]);
+    } else {
+        // Laid out for the width of each pass: a resize may shorten or lengthen it.
+        const std::string title = table_title(page->file_name, page->where, page->home, COLS - 2);
+        const int at = title_column(COLS, text_width(title));
+        if (at >= 0) put_clipped(1, at, COLS - 1, title.c_str(), palette[1]);
+    }
     for (size_t i = 0; i < table.size(); ++i) {
         int row = 2 + static_cast<int>(i);
         attr_t attr = is_players(table[i], player) ? palette[row % 4] : A_NORMAL;
@@ -179,11 +208,11 @@ void draw_score_table(const std::vector<score_entry>& table, const std::string& 
 
 namespace {
 
-void show_table(const std::vector<score_entry>& table) {
+void show_table(const std::vector<score_entry>& table, const table_page* page = nullptr) {
     std::string player = current_player();
-    draw_score_table(table, player);
+    draw_score_table(table, player, page);
     flushinp();
-    next_key([&] { draw_score_table(table, player); });
+    next_key([&] { draw_score_table(table, player, page); });
 }
 
 }  // namespace
@@ -213,7 +242,8 @@ void browse_scores_in(const char* shared_dir) {
             for (const auto& s : shown) seen = seen || s == id;
             if (seen) continue;
             shown.push_back(id);
-            show_table(table);
+            const table_page page{item_name, l, getenv("HOME")};
+            show_table(table, &page);
         }
     }
 }

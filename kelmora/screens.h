@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "programs.h"
 #include "rules.h"
 
 namespace kelmora {
@@ -32,7 +33,12 @@ void draw_list(const char* items, const char* title, const list_view& view);
 int list_menu(const char* items, const char* title);
 
 // Starts the program of main-menu item k through the shell and waits for it.
+// One the shell cannot find runs from beside the menu; found nowhere (or
+// there, where others could change it), the menu says so until a key.
 void launch_game(int k);
+
+// What the menu says of a program it did not run.
+void draw_not_run(const char* name, beside why);
 
 // The name-entry screen as it stands.
 // `hint`, when not null, goes on a line of its own under the name.
@@ -41,8 +47,17 @@ void draw_name_entry(const name_entry& name, const char* hint = nullptr);
 // Asks for the player's name and exports it as KM_PLAYER.
 void enter_player_name();
 
+// Which table a page of the browser shows: its file's name and where it is.
+struct table_page {
+    const char* file_name;
+    score_location where;
+    const char* home;  // $HOME, which the home file is named after
+};
+
 // One table: border, title, the entries with the player's own highlighted.
-void draw_score_table(const std::vector<score_entry>& table, const std::string& player);
+// The title names the game and the table's place when the page is given.
+void draw_score_table(const std::vector<score_entry>& table, const std::string& player,
+                      const table_page* page = nullptr);
 
 // Shows one open table, closes it and waits for a key.
 void show_score_file(FILE* file);

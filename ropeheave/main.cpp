@@ -41,6 +41,7 @@ void play(race& r) {
 }  // namespace ropeheave
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace ropeheave;
     refuse_arguments(argc);
     start_shared_scores();

@@ -57,6 +57,7 @@ void play(game& g) {
 }  // namespace voltrider
 
 int main(int argc, char**) {
+    install_quit_on_signal();
     using namespace voltrider;
     refuse_arguments(argc);
     start_shared_scores();

@@ -207,6 +207,18 @@ TEST(CoilclashE2E, AnOptionFixesTheSizeWhateverTheTerminal) {
     EXPECT_EQ(exit_status(t), 0);
 }
 
+TEST(CoilclashE2E, ASizeThatIsNoNumberInRangeIsReportedAndTheNearestPlayableSizeIsPlayed) {
+    // Gated: the snakes stand still while the arena is read.
+    auto run = launch({"-w", "-3", "-l", "12abc"}, true);
+    terminal_run& t = *run;
+    ASSERT_TRUE(t.wait_for("Your wins: 0"));
+    EXPECT_EQ(t.row(3), "┌" + repeat("─", 40) + "┐") << t.screen();
+    EXPECT_EQ(t.row(14), "└" + repeat("─", 40) + "┘") << t.screen();
+    t.keys({"q"});
+    EXPECT_EQ(exit_status(t), 0);
+    EXPECT_NE(t.screen().find("Width too high or low.\nLength too high or low.\n"), std::string::npos) << t.screen();
+}
+
 TEST(CoilclashE2E, PauseAndHelpScreensWaitForAKeyThenPlayResumes) {
     // The snakes move only when stepped (or on a key), so no wall comes near
     // however long the pages take.

@@ -36,11 +36,24 @@ TEST(CoilclashOptions, SizesMessagesAndUsage) {
         {{"-l", "127", "-w", "127"}, 127, 127, true, false, ""},
         {{"-l5"}, 5, 40, true, false, length},            // below the range: kept, after the message
         {{"-w", "39"}, 10, 39, true, false, width},
-        {{"-l", "0"}, 0, 40, true, false, length},
+        {{"-l", "1"}, 1, 40, true, false, length},
+        {{"-l", "+12"}, 12, 40, true, false, ""},
         {{"-l", "300"}, 127, 40, true, false, length},     // above 127: the nearest allowed value
-        {{"-w", "-3"}, 10, 0, true, false, width},         // negative: never a negative allocation
-        {{"-l", "abc"}, 0, 40, true, false, length},
-        {{"-w", "128", "-l", "-1"}, 0, 127, true, false, width + length},
+        {{"-l", "4294967306"}, 127, 40, true, false, length},  // not cut down to 10 by a wrap
+        {{"-w", "99999999999999999999999"}, 10, 127, true, false, width},  // beyond any integer
+        {{"-w", "-99999999999999999999999"}, 10, 40, true, false, width},
+        // No arena at all loses every game at once: the lower limit instead.
+        {{"-l", "0"}, 10, 40, true, false, length},
+        {{"-w", "0"}, 10, 40, true, false, width},
+        {{"-w", "-3"}, 10, 40, true, false, width},
+        {{"-l", "-2147483648"}, 10, 40, true, false, length},
+        // Not a number: as if the option were not given, with the message.
+        {{"-l", "abc"}, 10, 40, true, false, length},
+        {{"-l", "12abc"}, 10, 40, true, false, length},
+        {{"-w", "50.5"}, 10, 40, true, false, width},
+        {{"-l", ""}, 10, 40, true, false, length},
+        {{"-w", "", "-l", "20"}, 20, 40, true, false, width},
+        {{"-w", "128", "-l", "-1"}, 10, 127, true, false, width + length},
         {{"-h"}, 10, 40, true, true, ""},
         {{"-n"}, 10, 40, true, true, ""},
         {{"-l", "300", "-h"}, 127, 40, true, true, length},

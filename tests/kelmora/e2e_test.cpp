@@ -105,7 +105,9 @@ TEST(EndToEnd, AChosenGameStartsWithoutArgumentsUnderTheEnteredNameAndTheMenuCom
     EXPECT_EQ(status_after_quit(t), 0);
 }
 
-TEST(EndToEnd, AProgramMissingFromThePathRunsFromTheCurrentFolderOrTheMenuReturnsAtOnce) {
+// A menu started from a folder where someone planted a program of a listed
+// name: the shell does not find it, and the menu never runs it from there.
+TEST(EndToEnd, AProgramPlantedInTheCurrentFolderIsNeverRunAndTheMenuSaysItIsNotInstalled) {
     stand_ins here;
     here.add("chestdig");
     terminal_run::options o;
@@ -115,17 +117,71 @@ TEST(EndToEnd, AProgramMissingFromThePathRunsFromTheCurrentFolderOrTheMenuReturn
 
     down(t, 20);
     t.keys({"Enter"});
-    std::string record = wait_for_file(t.home() + "/chestdig.record");
-    EXPECT_NE(record.find("args=0\n"), std::string::npos) << record;
-    EXPECT_NE(record.find("player=tester\n"), std::string::npos) << record;
-
-    // Found nowhere: straight back to the menu, first item selected.
+    ASSERT_TRUE(t.wait_for("chestdig: not installed. Press a key.")) << t.screen();
+    EXPECT_EQ(t.screen().find("Main Menu"), std::string::npos) << "a screen of its own";
+    EXPECT_EQ(terminal_run::read_file(t.home() + "/chestdig.record"), "");
+    // Until a key; then the menu as ever, first item selected.
+    ASSERT_TRUE(t.settle());
+    EXPECT_TRUE(t.wait_for("chestdig: not installed.", 1));
+    t.keys({"x"});
     ASSERT_TRUE(t.wait_for("Main Menu"));
-    down(t, 2);
-    t.keys({"Enter"});
     t.keys({"Enter"});
     EXPECT_TRUE(t.wait_for("tubelink_scores", 5));
-    EXPECT_TRUE(t.running());
+    EXPECT_EQ(terminal_run::read_file(t.home() + "/chestdig.record"), "");
+}
+
+// A copy of the menu with a program beside it, as a build or an unpacked copy
+// keeps the games, in a folder whose name the shell would take for commands.
+// The program runs from there unless someone but the player could change it.
+TEST(EndToEnd, AProgramTheShellCannotFindRunsFromBesideTheMenuOnlyWhereNobodyElseCanChangeIt) {
+    const struct {
+        const char* what;
+        mode_t folder_mode;
+        mode_t program_mode;
+        const char* message;  // nullptr: the program runs
+    } cases[] = {
+        {"the player's own folder", 0755, 0755, nullptr},
+        {"a folder anyone may write", 0777, 0755, "chestdig: not run, others could change it. Press a key."},
+        {"a program anyone may write", 0755, 0757, "chestdig: not run, others could change it. Press a key."},
+        {"a file that is no program", 0755, 0644, "chestdig: not installed. Press a key."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand_ins top, elsewhere;
+        const std::string folder = top.dir() + "/it's $(touch planted) ; touch planted";
+        std::filesystem::create_directory(folder);
+        std::filesystem::copy_file(program_path("kelmora"), folder + "/kelmora");
+        chmod((folder + "/kelmora").c_str(), 0755);
+        stand_ins programs;
+        programs.add("chestdig");
+        std::filesystem::copy_file(programs.dir() + "/chestdig", folder + "/chestdig");
+        chmod((folder + "/chestdig").c_str(), c.program_mode);
+        chmod(folder.c_str(), c.folder_mode);
+
+        terminal_run::options o;
+        o.args = {"-c", "cd '" + elsewhere.dir() + "' && exec \"$0\"", folder + "/kelmora"};
+        terminal_run t("/bin/sh", o);
+        past_name_entry(t);
+        down(t, 20);
+        t.keys({"Enter"});
+        if (c.message == nullptr) {
+            std::string record = wait_for_file(t.home() + "/chestdig.record");
+            EXPECT_NE(record.find("args=0\n"), std::string::npos) << record;
+            EXPECT_NE(record.find("player=tester\n"), std::string::npos) << record;
+            ASSERT_TRUE(t.wait_for("Main Menu"));
+        } else {
+            ASSERT_TRUE(t.wait_for(c.message)) << t.screen();
+            t.keys({"x"});
+            ASSERT_TRUE(t.wait_for("Main Menu"));
+            EXPECT_EQ(terminal_run::read_file(t.home() + "/chestdig.record"), "");
+        }
+        t.keys({"q"});
+        EXPECT_EQ(status_after_quit(t), 0);
+        // The folder's name was never taken for commands, wherever the shell might have run them.
+        for (const std::string& dir : {elsewhere.dir(), top.dir(), folder, t.home()})
+            EXPECT_FALSE(std::filesystem::exists(dir + "/planted")) << dir;
+        chmod(folder.c_str(), 0755);
+    }
 }
 
 TEST(EndToEnd, QuitsWithStatusZeroAndAnArgumentOnlyEarnsAMessage) {
@@ -137,6 +193,37 @@ TEST(EndToEnd, QuitsWithStatusZeroAndAnArgumentOnlyEarnsAMessage) {
     EXPECT_EQ(status_after_quit(t), 0);
     std::string screen = t.screen();
     EXPECT_NE(screen.find("game doesn't take arguments"), std::string::npos) << screen;
+}
+
+// The player's own title comes back on every way out, where the terminal keeps
+// a stack of titles; the shell around the menu names the pane first and
+// says when the menu has ended, so the title can be read after it.
+TEST(EndToEnd, TheMenuGivesTheWindowTitleBackWhenItEnds) {
+    struct {
+        const char* term;
+        const char* key;
+        const char* after;  // the title once the menu has ended
+    } cases[] = {
+        {"screen", "q", "players-title"},
+        {"xterm-256color", "Escape", "players-title"},
+        {"tmux-256color", "C-c", "players-title"},
+        {"linux", "q", "KELMORA!"},  // a console has no title to give back
+    };
+    for (const auto& c : cases) {
+        terminal_run::options o;
+        o.term = c.term;
+        o.args = {"-c",
+                  "trap : INT; printf '\\033]2;players-title\\007'; \"$0\"; echo \"menu ended $?\"; sleep 60",
+                  program_path("kelmora")};
+        terminal_run t("/bin/sh", o);
+        ASSERT_TRUE(t.wait_for("Enter a name")) << c.term;
+        EXPECT_EQ(t.title(), "KELMORA!") << c.term;
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for("Main Menu")) << c.term;
+        t.keys({c.key});
+        ASSERT_TRUE(t.wait_for("menu ended")) << c.term << "\n" << t.screen();
+        EXPECT_EQ(t.title(), c.after) << c.term;
+    }
 }
 
 TEST(EndToEnd, CtrlCQuitsWithStatusTwo) {
@@ -224,6 +311,37 @@ TEST(EndToEnd, AGameStoppedAndContinuedUnderTheShellKeepsTheScreenUntilItEnds) {
     EXPECT_GE(quit_rows, 1) << shell;
 }
 
+TEST(EndToEnd, AMenuScrolledOnASmallTerminalShowsEveryItemOnceItIsGrown) {
+    stand_ins bin;
+    bin.add("fieldsweep");
+    terminal_run::options o;
+    o.path_prefix = bin.dir();
+    o.rows = 12;
+    o.cols = 40;
+    terminal_run t(program_path("kelmora"), o);
+    past_name_entry(t);
+    down(t, 11);
+    ASSERT_TRUE(t.settle());
+    // Nine rows of items, from the fourth on.
+    EXPECT_EQ(t.row(2).substr(1, 8), "arrowpip") << t.screen();
+    EXPECT_EQ(t.row(10).substr(1, 10), "fieldsweep") << t.screen();
+
+    t.resize(43, 132);
+    ASSERT_TRUE(t.wait_for("scarletcell")) << t.screen();
+    ASSERT_TRUE(t.settle());
+    const std::string grown = t.screen();
+    EXPECT_EQ(terminal_run::row_of(grown, 2).substr(1, 15), "See High Scores") << grown;
+    EXPECT_EQ(terminal_run::row_of(grown, 13).substr(1, 10), "fieldsweep") << grown;
+    EXPECT_EQ(terminal_run::row_of(grown, 24).substr(1, 11), "scarletcell") << grown;
+
+    // The selection stayed where it was.
+    t.keys({"Enter"});
+    EXPECT_FALSE(wait_for_file(t.home() + "/fieldsweep.record").empty());
+    ASSERT_TRUE(t.wait_for("Main Menu"));
+    t.keys({"q"});
+    EXPECT_EQ(status_after_quit(t), 0);
+}
+
 TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
     terminal_run t(program_path("kelmora"));
     std::ofstream(t.scores_dir() + "/arrowpip_scores") << "tester : 50\nann : 40\n";
@@ -239,10 +357,16 @@ TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
     EXPECT_NE(first.find("tester"), std::string::npos);
     EXPECT_NE(first.find("50"), std::string::npos);
     EXPECT_EQ(first.find("zed"), std::string::npos);
+    // Each page says whose table it is and where it lies.
+    EXPECT_NE(terminal_run::row_of(first, 1).find("arrowpip High Scores: your score directory (" + t.scores_dir() + ")"),
+              std::string::npos)
+        << first;
 
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("zed"));
     EXPECT_EQ(t.screen().find("ann"), std::string::npos);
+    EXPECT_NE(t.row(1).find("arrowpip High Scores: your home file (~/.arrowpip_scores)"), std::string::npos)
+        << t.screen();
 
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for("tubelink_scores"));

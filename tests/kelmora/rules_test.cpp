@@ -94,6 +94,82 @@ TEST(ListView, NothingScrollsWhenEveryItemFits) {
     EXPECT_EQ(view.sel, 22);
 }
 
+// The view as the last pass left it, laid out again for a terminal of another size.
+TEST(ListView, AResizedTerminalShowsAsManyItemsAsFitWithTheSelectionInView) {
+    struct {
+        int sel, top, lines;
+        int expected_top;
+    } cases[] = {
+        {21, 13, 12, 13},  // the same 40x12 terminal: nothing moves
+        {21, 13, 43, 0},   // grown to 43 rows: every item fits, from the top
+        {21, 13, 26, 0},   // 26 rows is just enough for all 23
+        {21, 13, 25, 1},   // one row short: the last item ends the view
+        {21, 13, 20, 6},
+        {10, 8, 20, 6},    // a selection higher up stays in view too
+        {3, 0, 43, 0},
+        {21, 13, 8, 17},   // shrunk: the selection ends the view
+    };
+    for (const auto& c : cases) {
+        list_view view{23, c.sel, c.top};
+        bring_into_view(view, view_rows(c.lines));
+        EXPECT_EQ(view.top, c.expected_top) << c.sel << " " << c.top << " " << c.lines;
+        EXPECT_EQ(view.sel, c.sel);
+        EXPECT_GE(view.sel, view.top);
+        EXPECT_LT(view.sel, view.top + view_rows(c.lines));
+    }
+}
+
+TEST(WindowTitle, OnlyTerminalTypesWithATitleStackHaveTheirTitleSavedAndGivenBack) {
+    struct {
+        const char* term;
+        bool stack;
+    } cases[] = {
+        {"xterm", true},           {"xterm-256color", true},  {"xterm-mono", true},
+        {"screen", true},          {"screen-256color", true}, {"screen.xterm-256color", true},
+        {"tmux-256color", true},   {"linux", false},          {"vt100", false},
+        {"vt220", false},          {"ansi", false},           {"dumb", false},
+        {"", false},               {nullptr, false},          {"xtermish", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(has_title_stack(c.term), c.stack) << (c.term ? c.term : "(unset)");
+}
+
+TEST(BrowserTitles, EachPageNamesItsGameAndWhereTheTableIs) {
+    const score_location own{"/tmp/mine/arrowpip_scores", false};
+    const score_location shared{"/var/games/kelmora/arrowpip_scores", true};
+    const score_location home_file{"/home/bob/.arrowpip_scores", false};
+    struct {
+        score_location where;
+        int width;
+        std::string title;
+    } cases[] = {
+        {own, 78, "arrowpip High Scores: your score directory (/tmp/mine)"},
+        {shared, 78, "arrowpip High Scores: shared by all players (/var/games/kelmora)"},
+        {home_file, 78, "arrowpip High Scores: your home file (~/.arrowpip_scores)"},
+        // Too narrow for the whole path: its end shows.
+        {shared, 60, "arrowpip High Scores: shared by all players (...mes/kelmora)"},
+        // Too narrow for any of it, then for the words.
+        {shared, 50, "arrowpip High Scores: shared by all players"},
+        {shared, 38, "arrowpip: shared"},
+        {home_file, 30, "arrowpip: home file"},
+        {own, 12, "arrowpip: sc"},
+        {own, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string title = table_title("arrowpip_scores", c.where, "/home/bob", c.width);
+        EXPECT_EQ(title, c.title) << c.where.path << " " << c.width;
+        EXPECT_LE(text_width(title), c.width);
+    }
+    // Without HOME the file is not taken for the home file; a game outside the suite is named too.
+    EXPECT_EQ(table_title("arrowpip_scores", home_file, nullptr, 78),
+              "arrowpip High Scores: your score directory (/home/bob/.arrowpip_scores)");
+    EXPECT_EQ(table_title("tubelink_scores", {"/s/tubelink_scores", true}, "/h", 78),
+              "tubelink High Scores: shared by all players (/s)");
+    // A path in UTF-8 is shortened by whole characters.
+    const std::string title = table_title("gemdrop_scores", {"/srv/ééééééééééé/gemdrop_scores", false}, "/h", 56);
+    EXPECT_EQ(title, "gemdrop High Scores: your score directory (...ééééééééé)");
+    EXPECT_EQ(text_width(title), 56);
+}
+
 TEST(ListView, ChoosingAndLeavingEndTheList) {
     list_view view{6, 3, 0};
     EXPECT_TRUE(apply_move(view, list_move::choose));

@@ -319,10 +319,28 @@ std::string terminal_run::row_of(const std::string& screen, int y) {
 
 std::string terminal_run::row(int y) { return row_of(screen(), y); }
 
+std::string terminal_run::pane_format(const std::string& format) {
+    std::string value = tmux("display -p -t run " + quote(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}
+
+struct termios terminal_run::terminal_modes() {
+    struct termios modes {};
+    if (tty_fd() < 0 || tcgetattr(tty_fd(), &modes) != 0) throw std::runtime_error("terminal_run: no terminal modes");
+    return modes;
+}
+
 std::pair<int, int> terminal_run::cursor() {
     int x = -1, y = -1;
     sscanf(tmux("display -p -t run '#{cursor_x} #{cursor_y}'").c_str(), "%d %d", &x, &y);
     return {y, x};
+}
+
+std::string terminal_run::title() {
+    std::string t = tmux("display -p -t run '#{pane_title}'");
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
 }
 
 bool terminal_run::wait_until(const std::function<bool(const std::string&)>& holds, double seconds) {

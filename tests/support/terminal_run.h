@@ -9,6 +9,8 @@
 // motion.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,8 +67,15 @@ public:
     std::string screen();             // plain text, one line per row
     std::string screen_with_attrs();  // with the escape sequences of attributes and colours
     std::string row(int y);
+    // A tmux format of the pane, such as "#{alternate_on}" (the alternate screen
+    // is on) or "#{cursor_flag}" (the cursor shows).
+    std::string pane_format(const std::string& format);
+    // The terminal's modes (stty) as they stand now.
+    struct termios terminal_modes();
     // Where the terminal's cursor stands: {row, column}.
     std::pair<int, int> cursor();
+    // The window title the program (or the shell around it) set last.
+    std::string title();
     static std::string row_of(const std::string& screen, int y);
 
     // Polls the screen until `text` shows (true) or `seconds` pass (false).

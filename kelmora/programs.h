@@ -1,0 +1,33 @@
+// Where the menu finds a program the shell could not: beside the menu itself, and nowhere else.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace kelmora {
+
+// The menu's own executable, as the kernel knows the file it started; empty
+// when that cannot be told.
+std::string own_executable();
+
+enum class beside { found, missing, unsafe };
+
+struct program_place {
+    beside what = beside::missing;
+    std::string path;  // the program's absolute path when found
+};
+
+// Program `name` in `folder`: found when it is an executable regular file (no
+// link) there; unsafe when it is there but someone the player does not
+// already trust could change it or the folder: only root, the player, and
+// `menu_owner` (who can change the menu itself) may write either.
+program_place program_beside(const std::string& folder, const std::string& name, uid_t menu_owner);
+
+// The same beside the menu's own executable.
+program_place program_beside_menu(const std::string& name);
+
+// `text` as one word the shell takes literally, whatever it holds.
+std::string shell_quoted(const std::string& text);
+
+}  // namespace kelmora
