@@ -28,6 +28,8 @@ void init_palette() {
     for (int i = 0; i < 4; ++i) palette[i] = COLOR_PAIR(i + 1);
 }
 
+void init_plain_palette() { palette[1] = inverse_attr(); }
+
 namespace {
 
 // Names and titles may hold multi-byte characters.

@@ -20,6 +20,11 @@ extern attr_t palette[4];
 // Sets up the four colour pairs (on black) and the palette.
 void init_palette();
 
+// Without colours: the palette's one attribute that stands out (the titles,
+// a band in four, the player's rows, the selection) is reverse video where the
+// terminal has it, not the description's standout, which may be italics.
+void init_plain_palette();
+
 // Running bands of the four colours in reverse video around the whole screen.
 void draw_screen_border();
 
