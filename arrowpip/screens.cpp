@@ -5,7 +5,6 @@
 #include "help_page.h"
 #include "game_end.h"
 #include "score_screen.h"
-#include "score_store.h"
 #include "waits.h"
 
 namespace arrowpip {
@@ -109,10 +108,8 @@ bool finish_game(const game& g) {
 
 bool show_game_end(const game& g) {
     draw_final_screen(g);
-    game_end end;
-    end.file_name = "arrowpip_scores";
+    game_end end = end_of_game("arrowpip");
     end.screen.kind = score_screen::framed;
-    end.screen.shown = 11;
     end.screen.failure_text = "Could not open score file.";
     end.screen.score = g.score;
     end.screen.frame_attr = inverse_attr() | palette[2];

@@ -32,7 +32,7 @@ void draw_play_screen(const game& g);
 // The board as the game ended; waits for a key.
 void draw_final_screen(const game& g);
 
-// Help page; waits for a key, then half-delay reads resume.
+// Help page; waits for a key, then the reads of play resume.
 void show_gameplay_help();
 
 // The end of a game: the cursor shown, then what show_game_end shows. True to play again.

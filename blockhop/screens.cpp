@@ -9,7 +9,6 @@
 #include "help_page.h"
 #include "game_end.h"
 #include "score_screen.h"
-#include "score_store.h"
 #include "waits.h"
 
 namespace blockhop {
@@ -102,10 +101,8 @@ bool finish_game(const world& w, const std::function<void()>& redraw_scene) {
         high_score_prompt();
     });
 
-    game_end end;
-    end.file_name = "blockhop_scores";
+    game_end end = end_of_game("blockhop");
     end.screen.kind = score_screen::printed;
-    end.screen.shown = 10;
     end.screen.failure_text = "Could not open score file";
     end.screen.score = w.score;
     end.screen.origin_row = 4;

@@ -17,8 +17,8 @@ set(km_package_revision "1")
 set(km_package_version "${km_version}-${km_package_revision}")
 set(km_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/kelmora")
 
-# The games that write the shared tables; the others never get the group.
-set(km_score_keepers arrowpip voltrider blockhop ropeheave)
+# The games that write the shared tables (cmake/games.cmake); the others never get the group.
+set(km_score_keepers ${KM_SCORE_KEEPERS})
 
 find_program(KM_GZIP gzip REQUIRED)
 # Compressed the Debian way: best compression, no name or time stamp inside,

@@ -20,7 +20,7 @@ void draw_border(const arena& board);
 // Border, win counters and every snake cell; empty cells are left as they are.
 void draw_arena(const duel& g);
 
-// Waiting screens: each waits for one key, then half-delay reads resume.
+// Waiting screens: each waits for one key, then the reads of play resume.
 void show_gameplay_help();
 void show_controls_help();  // continues into the gameplay help
 // The pause screen as it waits; after its key the screen is cleared for the next tick's drawing.

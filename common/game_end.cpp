@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "draw.h"
+#include "games.h"
 #include "score_store.h"
 #include "waits.h"
 
@@ -29,6 +30,15 @@ question_spot question_place(const game_end& end, page_end table, int lines, int
     // cleared for it, it moves left as far as it must to show whole.
     if (!spot.moved) return spot;
     return {line_on_screen(spot.at, lines, static_cast<int>(std::strlen(end.question)), cols).at, true};
+}
+
+game_end end_of_game(const char* program) {
+    game_end end;
+    if (const game_entry* game = game_named(program); game != nullptr && game->table != nullptr) {
+        end.file_name = game->table;
+        end.screen.shown = game->table_size;
+    }
+    return end;
 }
 
 bool declines_another_game(int key) { return key == 'n' || key == 'N' || key == 'q' || key == 'Q'; }

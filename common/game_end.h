@@ -28,6 +28,10 @@ struct game_end {
     bool (*passed_over)(int key) = is_move_key;
 };
 
+// The end of play of the game of that name (cmake/games.cmake): its table and
+// the table's size, or none. Every other field is left to the game.
+game_end end_of_game(const char* program);
+
 // Where a line goes: where it belongs, or on the last row of a terminal too
 // short for that; a line of `width` columns that would run off the right edge
 // of a terminal `cols` wide starts further left, at column 0 at the least. A

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "input_mode.h"
-#include "signals.h"
 #include "lost_terminal.h"
 #include "mouse.h"
+#include "signals.h"
 
 namespace {
 

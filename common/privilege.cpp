@@ -9,12 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "games.h"
 #include "score_store.h"
 
 namespace {
-
-// The games an install makes set-group-id, each keeping the table named after it.
-constexpr const char* score_keepers[] = {"arrowpip", "voltrider", "blockhop", "ropeheave"};
 
 bool has_extra_ids() {
     uid_t ruid, euid, suid;
@@ -33,13 +31,16 @@ std::string own_table() {
     const std::string replaced = " (deleted)";
     if (path.size() > replaced.size() && path.compare(path.size() - replaced.size(), replaced.size(), replaced) == 0)
         path.resize(path.size() - replaced.size());
-    const std::string name = path.substr(path.rfind('/') + 1);
-    for (const char* keeper : score_keepers)
-        if (name == keeper) return name + "_scores";
-    return "";
+    const char* table = shared_table_of(path.substr(path.rfind('/') + 1));
+    return table != nullptr ? table : "";
 }
 
 }  // namespace
+
+const char* shared_table_of(std::string_view program) {
+    const game_entry* game = game_named(program);
+    return game != nullptr ? game->table : nullptr;
+}
 
 bool drop_extra_privileges() {
     uid_t ruid, euid, suid;

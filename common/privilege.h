@@ -3,6 +3,8 @@
 // controls is read.
 #pragma once
 
+#include <string_view>
+
 // Gives up every set-user and set-group identity for good: real, effective
 // and saved ids all become the real ones. False when that is impossible.
 bool drop_extra_privileges();
@@ -12,6 +14,10 @@ bool drop_extra_privileges();
 // kernel started; then every extra id is given up for good. Ends the program
 // when they cannot be given up, rather than run with them.
 void start_shared_scores();
+
+// The table a program of that name opens with the games group: its own, for
+// a game of the list that keeps one; null for any other.
+const char* shared_table_of(std::string_view program);
 
 // The same with the shared directory and the table given, for the tests.
 void start_shared_scores_in(const char* shared_dir, const char* file_name);

@@ -1,6 +1,5 @@
 // The start every program shares, and its ways out: the argument message,
-// curses in its play modes, the clock seed, the colours; the SIGINT handler
-// comes with it (signals.h).
+// curses in its play modes, the clock seed, the colours. (Ctrl-C: signals.h.)
 #pragma once
 
 #include "signals.h"

@@ -114,7 +114,7 @@ void draw_end_screen(long elapsed) {
 
 bool play_again(const board& b, long elapsed) {
     const one_key_per_click question;
-    game_end end;
+    game_end end = end_of_game("glyphpair");
     end.draw_page = [&] {
         draw_game(b);
         draw_end_screen(elapsed);

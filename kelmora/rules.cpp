@@ -1,38 +1,30 @@
 // The menu's plain parts: lists, view arithmetic, name editing, backdrop geometry, table rows.
 #include "rules.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
+#include <string_view>
+
+#include "games.h"
 
 namespace kelmora {
 
-// Kept as arrays too, so their longest items can be checked at compile time.
 namespace {
 
-constexpr char menu_items_text[] =
-    "See High Scores\n"
-    "See help pages\n"
-    "lurecast\n"
-    "arrowpip\n"
-    "voltrider\n"
-    "crumbchase\n"
-    "fistduel\n"
-    "flipstone\n"
-    "deepsalvo\n"
-    "gemdrop\n"
-    "ninebox\n"
-    "fieldsweep\n"
-    "tubelink\n"
-    "hopboard\n"
-    "burrowmaze\n"
-    "coilclash\n"
-    "tricell\n"
-    "slidetile\n"
-    "glyphpair\n"
-    "ropeheave\n"
-    "chestdig\n"
-    "grudgerun\n"
-    "scarletcell\n";
+// The programs outside the suite that the menu lists, in its order; the
+// suite's games go in among them where the list of games places them.
+constexpr const char* other_programs[] = {
+    "lurecast", "crumbchase", "fistduel", "flipstone", "deepsalvo",  "gemdrop", "ninebox",   "fieldsweep",
+    "tubelink", "hopboard",   "burrowmaze", "tricell", "slidetile", "chestdig", "grudgerun", "scarletcell",
+};
 
+// The score files of programs outside the suite, likewise with the suite's tables among them.
+constexpr const char* other_score_files[] = {
+    "tubelink_scores", "gemdrop_scores", "crumbchase_scores", "lurecast_scores", "grudgerun_scores",
+};
+
+// Kept as an array, so its longest item can be checked at compile time.
 constexpr char help_text[] =
     "Enter any game you want, then press '?'\n"
     "or '!' to see the Controls and Gameplay \n"
@@ -41,26 +33,58 @@ constexpr char help_text[] =
     "You can see the command line options for any game\n"
     "this way: hopboard -h\n";
 
-constexpr char score_file_list_text[] =
-    "tubelink_scores\n"
-    "gemdrop_scores\n"
-    "voltrider_scores\n"
-    "crumbchase_scores\n"
-    "lurecast_scores\n"
-    "arrowpip_scores\n"
-    "ropeheave_scores\n"
-    "grudgerun_scores\n"
-    "blockhop_scores\n";
+constexpr size_t longest_name() {
+    size_t longest = 0;
+    for (const char* name : other_programs) longest = std::max(longest, std::string_view(name).size());
+    for (const char* name : other_score_files) longest = std::max(longest, std::string_view(name).size());
+    for (const game_entry& g : suite_games) {
+        longest = std::max(longest, std::string_view(g.name).size());
+        if (g.table != nullptr) longest = std::max(longest, std::string_view(g.table).size());
+    }
+    return longest;
+}
+
+// An item list of `first`, then `others` with every game's item (`item_of`,
+// null for none) put before the entry `before_of` names, or at the end.
+template <class Item, class Before>
+std::string list_with_games(std::vector<std::string> items, std::span<const char* const> others, Item item_of,
+                            Before before_of) {
+    const size_t fixed = items.size();
+    items.insert(items.end(), others.begin(), others.end());
+    for (const game_entry& g : suite_games) {
+        const char* item = item_of(g);
+        if (item == nullptr) continue;
+        const auto at = std::find(items.begin() + static_cast<std::ptrdiff_t>(fixed), items.end(), before_of(g));
+        items.insert(at, item);
+    }
+    std::string text;
+    for (const std::string& item : items) text += item + "\n";
+    return text;
+}
+
+const std::string& menu_text() {
+    static const std::string text = list_with_games(
+        {"See High Scores", "See help pages"}, other_programs,
+        [](const game_entry& g) { return g.menu_before != nullptr ? g.name : nullptr; },
+        [](const game_entry& g) { return std::string_view(g.menu_before); });
+    return text;
+}
+
+const std::string& score_files_text() {
+    static const std::string text = list_with_games(
+        {}, other_score_files, [](const game_entry& g) { return g.table; },
+        [](const game_entry& g) { return std::string_view(g.scores_before); });
+    return text;
+}
 
 }  // namespace
 
-const char* const menu_items = menu_items_text;
+const char* const menu_items = menu_text().c_str();
 const char* const menu_help_text = help_text;
-const char* const score_file_list = score_file_list_text;
+const char* const score_file_list = score_files_text().c_str();
 
-static_assert(longest_item(menu_items_text) < item_name_size);
+static_assert(longest_name() < item_name_size);
 static_assert(longest_item(help_text) < item_name_size);
-static_assert(longest_item(score_file_list_text) < item_name_size);
 
 char item_name[item_name_size];
 

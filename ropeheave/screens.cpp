@@ -8,7 +8,6 @@
 #include "help_page.h"
 #include "game_end.h"
 #include "score_screen.h"
-#include "score_store.h"
 
 namespace ropeheave {
 
@@ -118,10 +117,8 @@ void show_gameplay_help() {
 
 bool finish_game(const race& r) {
     curs_set(1);
-    game_end end;
-    end.file_name = "ropeheave_scores";
+    game_end end = end_of_game("ropeheave");
     end.screen.kind = score_screen::framed;
-    end.screen.shown = 11;
     end.screen.failure_text = "Could not open score file";
     end.screen.score = r.score;
     end.screen.frame_attr = palette[2];

@@ -21,7 +21,7 @@ void draw_art(int8_t row, int8_t col, const char* text, int pose);
 // The play screen: the centre line, the banner, the figures, and over them the text block beside the player.
 void draw_field(const race& r);
 
-// Help page; waits for a key, then half-delay reads resume.
+// Help page; waits for a key, then the reads of play resume.
 void show_gameplay_help();
 
 // The end of a game: score table and the play-again question. True to play again.

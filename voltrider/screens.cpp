@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "score_screen.h"
-#include "score_store.h"
 #include "draw.h"
 #include "help_page.h"
 #include "game_end.h"
@@ -228,10 +227,8 @@ void show_game_over(game& g) {
 }
 
 bool finish_game(const game& g) {
-    game_end end;
-    end.file_name = "voltrider_scores";
+    game_end end = end_of_game("voltrider");
     end.screen.kind = score_screen::printed;
-    end.screen.shown = 10;
     end.screen.failure_text = "Couldn't open scorefile.";
     end.screen.score = g.score;
     end.screen.origin_row = 3;

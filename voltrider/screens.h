@@ -50,7 +50,7 @@ void show_explosion(game& g);
 // A stop: the vehicle shown standing, then a blocking wait. Returns the key that ended it.
 int wait_at_stop(const game& g);
 
-// The controls page, then the gameplay page; half-delay reads resume after each.
+// The controls page, then the gameplay page; the reads of play resume after each.
 void show_controls_help();
 void show_gameplay_help();
 

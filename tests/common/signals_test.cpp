@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include <curses.h>
-
 #include "score_store.h"
 #include "signals.h"
+#include "start.h"
+#include "waits.h"
 
 namespace {
 

@@ -21,7 +21,9 @@ check() {  # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
 }
 cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
-is_keeper() { case " arrowpip voltrider blockhop ropeheave " in *" $1 "*) return 0 ;; esac; return 1; }
+# km_score_keepers, from the one list of games.
+. "$2/games.sh"
+is_keeper() { case " $km_score_keepers " in *" $1 "*) return 0 ;; esac; return 1; }
 
 work=$(mktemp -d /tmp/km-deb-XXXXXX)
 trap 'rm -rf "$work"' EXIT

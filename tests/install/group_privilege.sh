@@ -8,6 +8,8 @@ set -uo pipefail
 
 probe=$1 bin_dir=$2
 read -r -a programs <<< "$3"
+# km_score_keepers, from the one list of games.
+. "$bin_dir/../games.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: this test creates a player and a set-group-id program, which needs root; run it as root"
@@ -188,7 +190,7 @@ term=screen
 system_dir=$(sed -n 's/^KM_SHARED_SCORE_DIR:[A-Z]*=//p' "$bin_dir/../CMakeCache.txt")
 [ -n "$system_dir" ] || system_dir=/var/games/kelmora
 ran=0
-for game in arrowpip voltrider blockhop ropeheave; do
+for game in $km_score_keepers; do
     case " ${programs[*]} " in *" $game "*) ;; *) echo "skip $game: not built"; continue ;; esac
     [ -x "$bin_dir/$game" ] || { echo "skip $game: not built"; continue; }
     ran=1

@@ -7,6 +7,8 @@ set -euo pipefail
 
 mode=$1 build=$2
 read -r -a programs <<< "$3"
+# km_score_keepers, from the one list of games.
+. "$build/games.sh"
 if [ "$mode" = desktop ] && ! command -v desktop-file-validate >/dev/null; then
     echo "SKIP: desktop-file-validate is missing (scripts/deps.sh test installs desktop-file-utils)"
     exit 77
@@ -93,7 +95,7 @@ else
         for section in KEYS ENVIRONMENT "EXIT STATUS"; do
             check "$p(6) has $section" grep -q "^$section" <<< "$text"
         done
-        case " arrowpip voltrider blockhop ropeheave " in
+        case " $km_score_keepers " in
             *" $p "*)
                 for v in KM_SCORES_DIR KM_PLAYER USER HOME NO_COLOR; do
                     check "$p(6) documents $v" grep -Eq "^ *$v( |$)" <<< "$text"

@@ -1,0 +1,88 @@
+// The one list of games and the places that must agree with it: the tables the
+// set-group-id games open, the menu's lists, and what the install and the
+// package make set-group-id.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "games.h"
+#include "privilege.h"
+#include "rules.h"
+
+namespace {
+
+std::vector<std::string> items_of(const char* list) {
+    std::vector<std::string> items;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item);) items.push_back(item);
+    return items;
+}
+
+std::set<std::string> keepers_of_list() {
+    std::set<std::string> keepers;
+    for (const game_entry& g : suite_games)
+        if (g.table != nullptr) keepers.insert(g.name);
+    return keepers;
+}
+
+// The words of the first quoted value `pattern` finds in a file of the build,
+// a shell list or a CMake one.
+std::set<std::string> words_in(const std::string& file, const std::string& pattern) {
+    std::ifstream in(std::string(KM_BUILD_DIR) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::smatch m;
+    const std::string s = text.str();
+    if (!std::regex_search(s, m, std::regex(pattern))) {
+        ADD_FAILURE() << file << " has no " << pattern;
+        return {};
+    }
+    std::string value = m[1].str();
+    std::replace(value.begin(), value.end(), ';', ' ');
+    std::set<std::string> words;
+    std::istringstream w(value);
+    for (std::string word; w >> word;) words.insert(word);
+    return words;
+}
+
+TEST(GamesList, EveryScoreKeepingGameOpensItsOwnTableAndNoOtherProgramOpensOne) {
+    for (const game_entry& g : suite_games) {
+        const char* table = shared_table_of(g.name);
+        if (g.table == nullptr) {
+            EXPECT_EQ(table, nullptr) << g.name;
+            continue;
+        }
+        ASSERT_NE(table, nullptr) << g.name;
+        EXPECT_STREQ(table, g.table) << g.name;
+        EXPECT_GT(g.table_size, 0) << g.name;
+    }
+    for (const char* other : {"kelmora", "", "lurecast", "arrowpip_scores", "probe"})
+        EXPECT_EQ(shared_table_of(other), nullptr) << other;
+}
+
+TEST(GamesList, TheMenuListsEachGameAndEachTableOnce) {
+    const std::vector<std::string> menu = items_of(kelmora::menu_items);
+    const std::vector<std::string> tables = items_of(kelmora::score_file_list);
+    for (const game_entry& g : suite_games) {
+        EXPECT_EQ(std::count(menu.begin(), menu.end(), g.name), g.menu_before != nullptr ? 1 : 0) << g.name;
+        const std::string own_table = std::string(g.name) + "_scores";
+        if (g.table != nullptr) EXPECT_EQ(std::count(tables.begin(), tables.end(), g.table), 1) << g.name;
+        else EXPECT_EQ(std::count(tables.begin(), tables.end(), own_table), 0) << g.name;
+    }
+}
+
+TEST(GamesList, TheInstallAndThePackageShareTheTablesOfTheScoreKeepingGamesAlone) {
+    const std::set<std::string> keepers = keepers_of_list();
+    EXPECT_FALSE(keepers.empty());
+    EXPECT_EQ(words_in("install_system.cmake", R"re(set\(km_keepers "([^"]*)"\))re"), keepers);
+    EXPECT_EQ(words_in("packaging/postinst", R"re(\nkeepers="([^"]*)")re"), keepers);
+    EXPECT_EQ(words_in("games.sh", R"re(\nkm_score_keepers="([^"]*)")re"), keepers);
+}
+
+}  // namespace
