@@ -27,6 +27,7 @@ reset_strings strings[2];
 volatile sig_atomic_t ready_strings = -1;
 
 volatile sig_atomic_t open_line = 0;
+const char* volatile also_written = nullptr;
 bool mouse_on = false;
 
 void write_all(int fd, const char* p, size_t n) {
@@ -119,6 +120,8 @@ void quit_switches_mouse_off() {
     prepare_quit_strings();
 }
 
+void quit_also_writes(const char* text) { also_written = text; }
+
 void quit_line_open(bool open) { open_line = open ? 1 : 0; }
 
 void quit_on_signal(int signo) {
@@ -126,6 +129,8 @@ void quit_on_signal(int signo) {
     if (terminal_fd >= 0) tcsetattr(terminal_fd, TCSANOW, &found_modes);
     const int ready = ready_strings;
     if (ready >= 0) write_all(STDOUT_FILENO, strings[ready].bytes, strings[ready].length);
+    const char* also = also_written;
+    if (also != nullptr) write_all(STDOUT_FILENO, also, strlen(also));
     if (open_line) write_all(STDOUT_FILENO, "\n", 1);
     write_all(STDOUT_FILENO, "Quit.\n", 6);
     _exit(signo);

@@ -18,6 +18,11 @@ void prepare_quit_strings();
 // A program that switched the mouse on: quit_on_signal switches it off too.
 void quit_switches_mouse_off();
 
+// A string the program wrote to the terminal and must take back on every way
+// out (the menu's saved window title), written after the reset strings.
+// `text` must live until the program ends: the handler only reads it.
+void quit_also_writes(const char* text);
+
 // Whether a line on standard output was left open before curses took the
 // screen, for "Quit." to start a line of its own.
 void quit_line_open(bool open);

@@ -15,12 +15,16 @@ int main(int argc, char**) {
         return 1;
     }
     if (has_title_stack(getenv("TERM"))) {
-        // Saved before it is changed, given back on every way out (they all exit).
+        // Saved before it is changed, given back on every way out: the ones
+        // that exit, and Ctrl-C, which ends the program without exit's handlers.
+        static const char give_title_back[] = "\033[23;0t";
         printf("\033[22;0t");
+        fflush(stdout);
         atexit([] {
-            printf("\033[23;0t");
+            printf("%s", give_title_back);
             fflush(stdout);
         });
+        quit_also_writes(give_title_back);
     }
     // Window title, then icon name.
     printf("\033]2;%s\a", "KELMORA!");
