@@ -312,6 +312,43 @@ TEST_F(NameScreen, PromptAndNameStandCentredOnTheLogo) {
     EXPECT_EQ(s.text(12, 37, 6), "alicex");
 }
 
+// A dropped key is explained on the row under the name; a key taken ends it.
+TEST_F(NameScreen, ADroppedKeySaysWhatTheNameTakes) {
+    name_entry name;
+    start_name(name, "alice");
+    name_entry full;
+    start_name(full, "");
+    for (int i = 0; i < typed_name_max; ++i) type_char(full, 'a');
+    name_entry empty;
+    start_name(empty, "");
+    struct {
+        const char* what;
+        const name_entry& name;
+        int key;
+        const char* hint;
+    } cases[] = {
+        {"a capital, Caps Lock on", name, 'A', "Only letters a-z and digits 0-9"},
+        {"a blank", name, ' ', "Only letters a-z and digits 0-9"},
+        {"an arrow", name, KEY_LEFT, "Only letters a-z and digits 0-9"},
+        {"a letter", name, 'a', nullptr},
+        {"a digit", name, '7', nullptr},
+        {"a letter past 25", full, 'a', "At most 25 characters"},
+        {"backspace", name, KEY_BACKSPACE, nullptr},
+        {"Enter", name, '\n', nullptr},
+        {"Enter on no name", empty, '\n', "Type a name first"},
+    };
+    for (const auto& c : cases) {
+        const char* hint = name_hint(c.name, name_key(c.key));
+        EXPECT_STREQ(hint, c.hint) << c.what;
+    }
+
+    virtual_screen s(24, 80);
+    draw_name_entry(name, "Only letters a-z and digits 0-9");
+    EXPECT_EQ(s.text(14, 24, 31), "Only letters a-z and digits 0-9");
+    draw_name_entry(name);
+    EXPECT_EQ(trimmed(s.text(14, 24, 31)).find("Only"), std::string::npos);
+}
+
 TEST_F(NameScreen, EnterExportsTheTypedName) {
     virtual_screen s(24, 80);
     setenv("USER", "alice", 1);
