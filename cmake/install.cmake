@@ -11,7 +11,12 @@ set(KM_GAMES_GROUP "games" CACHE STRING "Group that owns the shared score direct
 set(KM_MAINTAINER "Kelmora maintainers <maintainers@users.noreply.c-seed-61bb4acb.example>" CACHE STRING
     "The Debian package's maintainer: a name and a mail address, as in \"Jane Doe <jane@example.org>\"")
 
-set(km_version "1.0.0")
+set(KM_INSTALL_SCORE_DIR AUTO CACHE STRING
+    "Make the shared score directory outside the prefix: AUTO (only for the prefixes /usr and /usr/local), ON or OFF")
+set_property(CACHE KM_INSTALL_SCORE_DIR PROPERTY STRINGS AUTO ON OFF)
+
+# The one version, project()'s: the package's, the manual pages' and the release's.
+set(km_version "${PROJECT_VERSION}")
 # The Debian revision: the package is not native, so its changelog is changelog.Debian.
 set(km_package_revision "1")
 set(km_package_version "${km_version}-${km_package_revision}")
@@ -19,6 +24,20 @@ set(km_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/kelmora")
 
 # The games that write the shared tables (cmake/games.cmake); the others never get the group.
 set(km_score_keepers ${KM_SCORE_KEEPERS})
+# The files of each shared table, <game>_scores<suffix>=<mode>, that the
+# install makes root's and the games group's, and a game opens as it starts:
+# only the group may open a lock file (whoever can open one can hold it); the
+# games rewrite the table and its journal in place.
+set(km_table_files ".lock=0640" "=0664" ".journal=0664")
+string(REPLACE ";" " " km_table_files_words "${km_table_files}")
+# Root's work in the score directory, written once for the package's scripts and the install.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/score_files.sh ${PROJECT_BINARY_DIR}/packaging/score_files.sh COPYONLY)
+file(READ ${PROJECT_SOURCE_DIR}/packaging/score_files.sh km_score_files_sh)
+
+# Folders made by the install get fixed modes, not the packager's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 find_program(KM_GZIP gzip REQUIRED)
 # Compressed the Debian way: best compression, no name or time stamp inside,
@@ -29,6 +48,7 @@ function(km_gzip source target)
                      DEPENDS ${source} VERBATIM)
 endfunction()
 
+get_filename_component(KM_SHARED_SCORE_DIR_PARENT "${KM_SHARED_SCORE_DIR}" DIRECTORY)
 set(km_installed_keepers "")
 set(km_pages "")
 foreach(program IN LISTS KM_PROGRAMS)
@@ -61,6 +81,10 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/install_system.cmake.in
                ${PROJECT_BINARY_DIR}/install_system.cmake @ONLY)
 install(SCRIPT ${PROJECT_BINARY_DIR}/install_system.cmake)
 
+# Removes what the last install of this build made (see the script).
+configure_file(${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake.in ${PROJECT_BINARY_DIR}/uninstall.cmake @ONLY)
+add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${PROJECT_BINARY_DIR}/uninstall.cmake VERBATIM)
+
 # What only the Debian package holds: its changelog, its lintian overrides and
 # the score directory itself, so that dpkg knows it. A component of its own
 # that a plain install leaves out; the package takes both components.
@@ -92,8 +116,13 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
 # Every generator must stage through DESTDIR, or the install step above would
 # set up the packager's own machine. The Debian one does by itself; the others
 # are told to.
-file(WRITE ${PROJECT_BINARY_DIR}/packaging/cpack_options.cmake
-     "if(NOT CPACK_GENERATOR STREQUAL \"DEB\")\n  set(CPACK_SET_DESTDIR ON)\nendif()\n")
+#
+# A package is the same bytes for the same source and SOURCE_DATE_EPOCH, from
+# any folder, umask or time zone: cpack and dpkg-deb clamp every time to it,
+# and where it is unset it is the time of the source's last commit (a release
+# archive's files carry that time, which is the fallback outside git).
+find_program(KM_GIT git)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake.in ${PROJECT_BINARY_DIR}/packaging/cpack_options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack_options.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 if(IS_ABSOLUTE "${KM_GAMES_DIR}")
@@ -109,11 +138,12 @@ else()
 endif()
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Every package built again by dpkg-deb, with modes that no umask changes.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/post_build.cmake)
 # Stripped programs; with debug information built in, it goes to kelmora-dbgsym
 # (which needs the strip to happen there, not before).
 if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
   set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/dbgsym.cmake)
 else()
   set(CPACK_STRIP_FILES ON)
 endif()

@@ -10,7 +10,7 @@
 bool drop_extra_privileges();
 
 // A game's start: a process with extra ids opens its shared table in the
-// shared directory (hold_shared_table), the table named after the program the
+// shared directory (hold_shared_table), the one the list of games gives the program the
 // kernel started; then every extra id is given up for good. Ends the program
 // when they cannot be given up, rather than run with them.
 void start_shared_scores();

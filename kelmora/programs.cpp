@@ -4,21 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include "self_path.h"
 
 namespace kelmora {
 
-std::string own_executable() {
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
-    if (n <= 0 || n >= static_cast<ssize_t>(sizeof exe)) return "";
-    std::string path(exe, static_cast<size_t>(n));
-    // What the kernel says of a program file replaced while it runs (an upgrade).
-    const std::string replaced = " (deleted)";
-    if (path.size() > replaced.size() && path.compare(path.size() - replaced.size(), replaced.size(), replaced) == 0)
-        path.resize(path.size() - replaced.size());
-    return path;
-}
+std::string own_executable() { return self_path(invocation_name()); }
 
 namespace {
 

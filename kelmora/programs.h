@@ -7,8 +7,9 @@
 
 namespace kelmora {
 
-// The menu's own executable, as the kernel knows the file it started; empty
-// when that cannot be told.
+// The menu's own executable, as the kernel knows the file it started (where
+// the system keeps no such record, as its name and the command path tell);
+// empty when that cannot be told.
 std::string own_executable();
 
 enum class beside { found, missing, unsafe };

@@ -21,6 +21,7 @@ check() {  # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
 }
 cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+source "$(dirname "$0")/planted_links.sh"
 # km_score_keepers, from the one list of games.
 . "$2/games.sh"
 is_keeper() { case " $km_score_keepers " in *" $1 "*) return 0 ;; esac; return 1; }
@@ -135,6 +136,11 @@ check_package() {
     check "the copyright file is machine-readable" \
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
         "$work/data/usr/share/doc/kelmora/copyright"
+    check "the copyright file grants every file under the Expat licence, with its text" \
+        sh -c 'grep -qx "License: Expat" "$1" && grep -q "^ Permission is hereby granted, free of charge" "$1"' sh \
+        "$work/data/usr/share/doc/kelmora/copyright"
+    check "the package's version is project()'s, with the Debian revision" \
+        [ "$version" = "$(sed -n 's/^project(kelmora_suite VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")-1" ]
     if [ -n "$ddeb" ]; then
         local debug_files p
         debug_files=$(dpkg-deb -c "$ddeb" | awk '{print $6}')
@@ -158,6 +164,15 @@ check_package games /usr/games
 lintian_clean "$deb" ${ddeb:+"$ddeb"}
 games_deb=$deb
 elf_table "the package's programs" yes $(for p in "${programs[@]}"; do echo "$work/data/usr/games/$p"; done)
+
+# --- cmake --install of the same build, where /var is the test's own
+private_install() {  # private_install MODE
+    bash "$(dirname "$0")/private_install.sh" "$source_dir" "$pkg_build" "$1"
+    local status=$?
+    [ $status -eq 0 ] || [ $status -eq 77 ] || fail=1
+}
+private_install prefix
+private_install planted
 
 # --- the default layout: programs in /usr/bin, no shared scores
 echo "--- the package with the default layout (KM_GAMES_DIR=bin, no shared scores)"
@@ -228,8 +243,14 @@ run_scripts() {
     check "postinst configure succeeds" postinst configure
     check "the score directory is there" [ -d "$dir" ]
     if [ "$shared" = ON ]; then
-        check "the score directory is writable by $package_group only" \
-            [ "$(stat -c '%U:%G %a' "$dir")" = "root:$package_group 775" ]
+        check "the score directory is root's, and nobody else's to write" \
+            [ "$(stat -c '%U:%G %a' "$dir")" = "root:$package_group 755" ]
+        # An upgrade over a directory the games group could write (as it once
+        # was), into which a member planted links: postinst follows none.
+        chmod 0775 "$dir"
+        plant_links "$dir" "$work/outside"
+        check "postinst configure succeeds over planted links" postinst configure
+        check_planted "$dir" "$package_group" "$work/outside"
         for p in "${programs[@]}"; do
             if is_keeper "$p"; then
                 check "$p is set-group-id $package_group" \
@@ -264,10 +285,10 @@ run_scripts() {
     remove_files
     check "postrm remove succeeds" postrm remove
     check "remove keeps the players' tables" [ -f "$dir/probe_scores" ]
-    check "remove leaves $(dirname "$score_dir") to the other games" [ -d "$parent" ]
+    check "postrm remove leaves $(dirname "$score_dir") to dpkg" [ -d "$parent" ]
     check "postrm purge succeeds" postrm purge
     check "purge deletes the score directory" [ ! -e "$dir" ]
-    check "purge leaves $(dirname "$score_dir") to the other games" [ -d "$parent" ]
+    check "postrm purge leaves $(dirname "$score_dir") to dpkg" [ -d "$parent" ]
     unpack
     postinst configure >/dev/null
     remove_files
@@ -278,5 +299,10 @@ run_scripts() {
 
 run_scripts "$games_deb" /usr/games
 run_scripts "$bin_deb" /usr/bin
+
+# And the package with shared scores installed, removed and purged by dpkg itself.
+km_score_keepers="$km_score_keepers" bash "$(dirname "$0")/dpkg_cycle.sh" "$games_deb"
+status=$?
+[ $status -eq 0 ] || [ $status -eq 77 ] || fail=1
 
 exit $fail

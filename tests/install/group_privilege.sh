@@ -46,9 +46,12 @@ echo "player $player ($player_uid:$player_gid), games group $group ($games_gid)"
 chmod 0755 "$root"
 mkdir -p "$root/bin" "$root/home" "$root/own" "$root/run" "$root/shared" "$root/games_only" "$root/locked"
 chown "$player:$player" "$root/home" "$root/own" "$root/run"
-# Writable by the games group only, as an installed score directory is.
+# The installed score directory: root's, the games group's to read and nobody
+# else's to write; the games open their files there and never make one. And a
+# KM_SCORES_DIR that the games group alone may write.
 chown "root:$group" "$root/shared" "$root/games_only"
-chmod 0775 "$root/shared" "$root/games_only"
+chmod 0755 "$root/shared"
+chmod 0775 "$root/games_only"
 chmod 0755 "$root/locked"
 
 install -m 0755 "$probe" "$root/bin/plain_probe"

@@ -90,6 +90,8 @@ else
         [ -z "$warnings" ] || echo "$warnings"
         text=$(man -l "$page" 2>/dev/null | col -b)
         check "$p(6) has its name and synopsis" grep -q "^SYNOPSIS" <<< "$text"
+        check "$p(6) carries the suite's version, project()'s" \
+            grep -q "^\.TH .* \"kelmora $(cache_value CMAKE_PROJECT_VERSION)\"" <<< "$(gzip -dc "$page")"
         check "$p(6) has no unconfigured placeholder" [ -z "$(gzip -dc "$page" | grep -o '@[A-Za-z_]*@' || true)" ]
         [ "$p" != coilclash ] || check "$p(6) has OPTIONS" grep -q "^OPTIONS" <<< "$text"
         for section in KEYS ENVIRONMENT "EXIT STATUS"; do
