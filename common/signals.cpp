@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,8 +28,8 @@ reset_strings strings[2];
 volatile sig_atomic_t ready_strings = -1;
 
 volatile sig_atomic_t open_line = 0;
-const char* volatile also_written = nullptr;
 bool mouse_on = false;
+std::string owed;
 
 void write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -107,20 +108,29 @@ void prepare_quit_strings() {
     s += without_padding(capability("rmkx"));
     if (mouse_on) s += mouse_off();
     s += without_padding(capability("rmcup"));
+    s += owed;
     const int next = ready_strings == 0 ? 1 : 0;
     reset_strings& r = strings[next];
     // A description with strings this long is broken; its modes are still put back.
     r.length = s.size() <= sizeof r.bytes ? s.size() : 0;
     memcpy(r.bytes, s.data(), r.length);
+    // The buffer is whole before the handler may take it, whatever the compiler reorders.
+    std::atomic_signal_fence(std::memory_order_release);
     ready_strings = next;
 }
 
-void quit_switches_mouse_off() {
+void switch_mouse_on(unsigned long events) {
+    // The way out first: curses sends the switch at once.
     mouse_on = true;
     prepare_quit_strings();
+    mousemask(static_cast<mmask_t>(events), nullptr);
 }
 
-void quit_also_writes(const char* text) { also_written = text; }
+void quit_writes_too(const std::string& bytes) {
+    owed = bytes;
+    // Before curses has started, the terminal's own strings are none yet.
+    prepare_quit_strings();
+}
 
 void quit_line_open(bool open) { open_line = open ? 1 : 0; }
 
@@ -128,9 +138,8 @@ void quit_on_signal(int signo) {
     // The modes first, so that the newlines below come out as the shell's do.
     if (terminal_fd >= 0) tcsetattr(terminal_fd, TCSANOW, &found_modes);
     const int ready = ready_strings;
+    std::atomic_signal_fence(std::memory_order_acquire);
     if (ready >= 0) write_all(STDOUT_FILENO, strings[ready].bytes, strings[ready].length);
-    const char* also = also_written;
-    if (also != nullptr) write_all(STDOUT_FILENO, also, strlen(also));
     if (open_line) write_all(STDOUT_FILENO, "\n", 1);
     write_all(STDOUT_FILENO, "Quit.\n", 6);
     _exit(signo);

@@ -15,13 +15,13 @@ void install_quit_on_signal();
 // goes to the new bottom row.
 void prepare_quit_strings();
 
-// A program that switched the mouse on: quit_on_signal switches it off too.
-void quit_switches_mouse_off();
+// Switches the mouse reports on (mousemask), with quit_on_signal switching
+// them off again from before the first report can come.
+void switch_mouse_on(unsigned long events);
 
-// A string the program wrote to the terminal and must take back on every way
-// out (the menu's saved window title), written after the reset strings.
-// `text` must live until the program ends: the handler only reads it.
-void quit_also_writes(const char* text);
+// Bytes a program owes the terminal on every way out, written last by
+// quit_on_signal too (the window title given back).
+void quit_writes_too(const std::string& bytes);
 
 // Whether a line on standard output was left open before curses took the
 // screen, for "Quit." to start a line of its own.

@@ -7,8 +7,7 @@
 namespace glyphpair {
 
 void start_mouse() {
-    mousemask(ALL_MOUSE_EVENTS, nullptr);
-    quit_switches_mouse_off();
+    switch_mouse_on(ALL_MOUSE_EVENTS);
     take_mouse_reports(mouse_keys::every_report);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "programs.h"
 #include "rules.h"
 #include "screens.h"
 #include "start.h"
@@ -14,17 +15,19 @@ int main(int argc, char**) {
         fputs("kelmora: cannot give up extra privileges\n", stderr);
         return 1;
     }
+    // The shell that starts the games looks for them on this path: an empty or
+    // relative entry on it would be the folder the menu was started from,
+    // where anyone may have planted a program of a listed name.
+    if (const char* path = getenv("PATH"); path != nullptr) setenv("PATH", absolute_search_path(path).c_str(), 1);
     if (has_title_stack(getenv("TERM"))) {
-        // Saved before it is changed, given back on every way out: the ones
-        // that exit, and Ctrl-C, which ends the program without exit's handlers.
-        static const char give_title_back[] = "\033[23;0t";
+        // Saved before it is changed, given back on every way out: they all
+        // exit, but Ctrl-C's, which has it written with the rest.
         printf("\033[22;0t");
-        fflush(stdout);
+        quit_writes_too("\033[23;0t");
         atexit([] {
-            printf("%s", give_title_back);
+            printf("\033[23;0t");
             fflush(stdout);
         });
-        quit_also_writes(give_title_back);
     }
     // Window title, then icon name.
     printf("\033]2;%s\a", "KELMORA!");

@@ -28,6 +28,11 @@ program_place program_beside(const std::string& folder, const std::string& name,
 // The same beside the menu's own executable.
 program_place program_beside_menu(const std::string& name);
 
+// The command path `path` without its empty and relative entries, where the
+// shell would look in whatever folder the menu was started from; the
+// system's default path when no entry is left.
+std::string absolute_search_path(const std::string& path);
+
 // `text` as one word the shell takes literally, whatever it holds.
 std::string shell_quoted(const std::string& text);
 

@@ -207,12 +207,7 @@ void erase_last(name_entry& name) {
     }
 }
 
-int shown_width(const name_entry& name) {
-    int width = 0;
-    for (int i = 0; i < name.length; ++i)
-        if (!continuation_byte(name.player_name[i])) ++width;
-    return width;
-}
+int shown_width(const name_entry& name) { return text_width(std::string(name.player_name, name.length)); }
 
 bool name_ready(const name_entry& name) { return name.length > 0; }
 

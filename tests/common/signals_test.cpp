@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,8 +81,7 @@ quit_run interrupted_curses(const char* term, bool mouse) {
         noecho();
         keypad(stdscr, TRUE);
         if (mouse) {
-            mousemask(ALL_MOUSE_EVENTS, nullptr);
-            quit_switches_mouse_off();
+            switch_mouse_on(ALL_MOUSE_EVENTS);
         }
         mvaddstr(3, 3, "playing");
         attron(A_REVERSE);
@@ -158,13 +158,20 @@ std::string read_file(const std::string& path) {
 // Runs `work` in a child with the handler installed, stopping it at the entry
 // and the exit of every system call; at stop `interrupt_at` it is sent SIGINT,
 // which it receives as soon as it runs on. Returns the number of stops (a run
-// with fewer stops was never interrupted), and the child's wait status in `status`.
-int interrupted_at(int interrupt_at, const std::function<void()>& work, int* status) {
+// with fewer stops was never interrupted), and the child's wait status in
+// `status`. The child's standard streams are `terminal` when given; only the
+// stops for which `counted` holds count, when it is given.
+int interrupted_at(int interrupt_at, const std::function<void()>& work, int* status, int terminal = -1,
+                   const std::function<bool(pid_t)>& counted = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
-        // "Quit." is not the test's to print.
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
+        if (terminal >= 0) {
+            for (int fd : {0, 1, 2}) dup2(terminal, fd);
+        } else {
+            // "Quit." is not the test's to print.
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+        }
         install_quit_on_signal();
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
@@ -183,8 +190,84 @@ int interrupted_at(int interrupt_at, const std::function<void()>& work, int* sta
             pass_on = WSTOPSIG(*status);
             continue;
         }
+        if (counted && !counted(pid)) continue;
         if (stops++ == interrupt_at) kill(pid, SIGINT);
     }
+}
+
+// Ctrl-C at any system call of a start, from curses taking the screen to the
+// mouse reports switched on: whatever the terminal was switched to, it is
+// switched back, and its modes are as they were.
+TEST(QuitOnSignal, CtrlCWhileTheProgramStartsSwitchesBackWhatTheStartSwitched) {
+    const struct {
+        const char* what;
+        std::string on, off;
+    } switches[] = {
+        {"curses' screen", "\033[?1049h", "\033[?1049l"},
+        {"the mouse reports", "\033[?1006;1000h", "\033[?1006;1000l"},
+    };
+    int interrupted = 0;
+    std::vector<int> switched_on(std::size(switches), 0);
+    // Right after each write to the terminal has been made: the moment a
+    // switch has reached the terminal. (A start makes more or fewer other
+    // calls from one run to the next; its writes are the same.)
+    const auto after_a_write = [last_entry_wrote = false](pid_t pid) mutable {
+        __ptrace_syscall_info info {};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) return false;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+            last_entry_wrote = info.entry.nr == SYS_write && info.entry.args[0] == STDOUT_FILENO;
+            return false;
+        }
+        return info.op == PTRACE_SYSCALL_INFO_EXIT && last_entry_wrote;
+    };
+    for (int k = 0;; ++k) {
+        SCOPED_TRACE(k);
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_TRUE(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        struct winsize size {};
+        size.ws_row = 24;
+        size.ws_col = 80;
+        ioctl(slave, TIOCSWINSZ, &size);
+        struct termios before {};
+        tcgetattr(slave, &before);
+        int status = 0;
+        const int steps = interrupted_at(
+            k,
+            [] {
+                setenv("TERM", "xterm", 1);
+                start_curses();
+                switch_mouse_on(ALL_MOUSE_EVENTS);
+            },
+            &status, slave, after_a_write);
+        std::string output;
+        char buf[4096];
+        for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 0) > 0;) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            output.append(buf, static_cast<size_t>(n));
+        }
+        struct termios after {};
+        tcgetattr(slave, &after);
+        close(slave);
+        close(master);
+        if (steps <= k) break;
+        ++interrupted;
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_TRUE(output.ends_with("Quit.\r\n")) << testing::PrintToString(output);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        for (size_t i = 0; i < std::size(switches); ++i) {
+            const size_t on = output.rfind(switches[i].on);
+            if (on == std::string::npos) continue;
+            ++switched_on[i];
+            EXPECT_NE(output.find(switches[i].off, on), std::string::npos)
+                << switches[i].what << " left on: " << testing::PrintToString(output);
+        }
+    }
+    EXPECT_GT(interrupted, 1);
+    for (size_t i = 0; i < std::size(switches); ++i) EXPECT_GT(switched_on[i], 0) << switches[i].what;
 }
 
 // A table whose new version is shorter, so that a copy in place passes through

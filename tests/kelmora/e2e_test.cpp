@@ -152,28 +152,35 @@ TEST(EndToEnd, OnScreen256colorWithCapsLockTheKeypadEnterAndCapitalsWorkAndDropp
 }
 
 // A menu started from a folder where someone planted a program of a listed
-// name: the shell does not find it, and the menu never runs it from there.
+// name: the shell does not find it, and the menu never runs it from there,
+// nor lets the shell look there through an empty or relative entry of the
+// command path (an unset variable in `PATH=$EXTRA:$PATH` makes the first).
 TEST(EndToEnd, AProgramPlantedInTheCurrentFolderIsNeverRunAndTheMenuSaysItIsNotInstalled) {
-    stand_ins here;
-    here.add("chestdig");
-    terminal_run::options o;
-    o.args = {"-c", "cd '" + here.dir() + "' && exec '" + program_path("kelmora") + "'"};
-    terminal_run t("/bin/sh", o);
-    past_name_entry(t);
+    for (const char* path : {"$PATH", ":$PATH", "$PATH:", "$PATH::/usr/bin", ".:$PATH", "sub:$PATH", ""}) {
+        SCOPED_TRACE(path);
+        stand_ins here;
+        here.add("chestdig");
+        std::filesystem::create_directory(here.dir() + "/sub");
+        std::filesystem::copy_file(here.dir() + "/chestdig", here.dir() + "/sub/chestdig");
+        terminal_run::options o;
+        o.args = {"-c", "cd '" + here.dir() + "' && PATH=\"" + path + "\" exec '" + program_path("kelmora") + "'"};
+        terminal_run t("/bin/sh", o);
+        past_name_entry(t);
 
-    down(t, 20);
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for("chestdig: not installed. Press a key.")) << t.screen();
-    EXPECT_EQ(t.screen().find("Main Menu"), std::string::npos) << "a screen of its own";
-    EXPECT_EQ(terminal_run::read_file(t.home() + "/chestdig.record"), "");
-    // Until a key; then the menu as ever, first item selected.
-    ASSERT_TRUE(t.settle());
-    EXPECT_TRUE(t.wait_for("chestdig: not installed.", 1));
-    t.keys({"x"});
-    ASSERT_TRUE(t.wait_for("Main Menu"));
-    t.keys({"Enter"});
-    EXPECT_TRUE(t.wait_for("tubelink_scores", 5));
-    EXPECT_EQ(terminal_run::read_file(t.home() + "/chestdig.record"), "");
+        down(t, 20);
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for("chestdig: not installed. Press a key.")) << t.screen();
+        EXPECT_EQ(t.screen().find("Main Menu"), std::string::npos) << "a screen of its own";
+        EXPECT_EQ(terminal_run::read_file(t.home() + "/chestdig.record"), "");
+        // Until a key; then the menu as ever, first item selected.
+        ASSERT_TRUE(t.settle());
+        EXPECT_TRUE(t.wait_for("chestdig: not installed.", 1));
+        t.keys({"x"});
+        ASSERT_TRUE(t.wait_for("Main Menu"));
+        t.keys({"Enter"});
+        EXPECT_TRUE(t.wait_for("tubelink_scores", 5));
+        EXPECT_EQ(terminal_run::read_file(t.home() + "/chestdig.record"), "");
+    }
 }
 
 // A copy of the menu with a program beside it, as a build or an unpacked copy

@@ -32,6 +32,26 @@ TEST(ShellQuoting, TheShellTakesEveryQuotedTextAsOneLiteralWord) {
     }
 }
 
+TEST(SearchPath, EmptyAndRelativeEntriesAreDropped) {
+    char fallback[256];
+    ASSERT_GT(confstr(_CS_PATH, fallback, sizeof fallback), 0u);
+    const struct {
+        const char* path;
+        std::string kept;
+    } cases[] = {
+        {"/usr/local/bin:/usr/bin:/bin", "/usr/local/bin:/usr/bin:/bin"},
+        {":/usr/bin:/bin", "/usr/bin:/bin"},
+        {"/usr/bin:/bin:", "/usr/bin:/bin"},
+        {"/usr/bin::/bin", "/usr/bin:/bin"},
+        {".:/usr/bin:bin:./x:../y:/bin", "/usr/bin:/bin"},
+        {"/usr/games", "/usr/games"},
+        // Nothing left: the system's own path, as an empty one is the current folder too.
+        {"", fallback},
+        {":.:bin", fallback},
+    };
+    for (const auto& c : cases) EXPECT_EQ(absolute_search_path(c.path), c.kept) << c.path;
+}
+
 class Beside : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,6 +129,45 @@ TEST_F(Beside, AProgramSomeoneElseCouldChangeIsNotRun) {
         EXPECT_EQ(program_beside(dir, "game", c.menu_owner).what, c.expected) << c.what;
     }
     if (!root) GTEST_SKIP() << "the cases of other owners and groups need root";
+}
+
+// Whoever may write a folder above the menu's can move the menu's folder aside
+// and put one of their own under its name between the menu's check and the
+// run; a sticky folder (as /tmp) lets nobody move another's entry.
+TEST_F(Beside, AFolderAboveThatSomeoneElseCouldChangeMakesTheProgramUnsafe) {
+    const std::string above = dir + "/above", folder = above + "/menu";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/game") << "#!/bin/sh\n";
+    chmod((folder + "/game").c_str(), 0755);
+    std::filesystem::create_directory_symlink(folder, dir + "/linked");
+    const uid_t other = 54321;
+    const gid_t other_group = 54321;
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* what;
+        mode_t above_mode;
+        uid_t above_owner;
+        gid_t above_group;
+        beside expected;
+    } cases[] = {
+        {"closed to others", 0755, getuid(), getgid(), beside::found},
+        {"open to all", 0777, getuid(), getgid(), beside::unsafe},
+        {"open to all but sticky", 01777, getuid(), getgid(), beside::found},
+        {"another group's, which may write", 0775, getuid(), other_group, beside::unsafe},
+        {"another user's", 0755, other, getgid(), beside::unsafe},
+        {"another user's, sticky and open to all", 01777, other, getgid(), beside::unsafe},
+    };
+    for (const auto& c : cases) {
+        if ((c.above_owner != getuid() || c.above_group != getgid()) && !root) continue;
+        ASSERT_EQ(chown(above.c_str(), c.above_owner, c.above_group), 0);
+        chmod(above.c_str(), c.above_mode);
+        EXPECT_EQ(program_beside(folder, "game", getuid()).what, c.expected) << c.what;
+    }
+    ASSERT_EQ(chown(above.c_str(), getuid(), getgid()), 0);
+    chmod(above.c_str(), 0755);
+    EXPECT_EQ(program_beside(folder, "game", getuid()).what, beside::found);
+    // The folder reached through a link: the way to where it points is not the way checked.
+    EXPECT_EQ(program_beside(dir + "/linked", "game", getuid()).what, beside::unsafe);
 }
 
 }  // namespace
