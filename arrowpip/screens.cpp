@@ -1,6 +1,8 @@
 // Drawing of the letter target: play screen, final board, help and the end of a game.
 #include "screens.h"
 
+#include <cinttypes>
+
 #include "draw.h"
 #include "help_page.h"
 #include "game_end.h"
@@ -36,7 +38,7 @@ void draw_stopped(const game& g) {
 void draw_final_board(const game& g) {
     draw_target();
     draw_banner();
-    put_format(5, 0, COLS, "Score: %ld", static_cast<long>(g.score));
+    put_format(5, 0, COLS, "Score: %" PRId64, g.score);
     draw_stopped(g);
     // The board's last row, or the terminal's on a short one: the wait's text must show.
     put(line_on_screen({23, 0}, LINES).at.row, 0, "Press any key to continue:");
@@ -76,7 +78,7 @@ void draw_letter(const letter_record& L) {
 void draw_play_screen(const game& g) {
     draw_target();
     draw_banner();
-    put_format(5, 0, COLS, "Score: %ld", static_cast<long>(g.score));
+    put_format(5, 0, COLS, "Score: %" PRId64, g.score);
     put_format(6, 0, COLS, "Shots: %d", g.shots);
     draw_stopped(g);
     for (const letter_record& L : g.letters) draw_letter(L);

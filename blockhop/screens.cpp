@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cinttypes>
 
 #include "draw.h"
 #include "help_page.h"
@@ -45,7 +46,7 @@ void draw_square(int top, int left) { draw_box(top, left, top + square_last_row,
 
 void draw_banner(const world& w) {
     put(0, 0, banner_lines[0]);
-    put_format(1, 0, COLS, "%-17sScore: %ld", banner_lines[1], static_cast<long>(w.score));
+    put_format(1, 0, COLS, "%-17sScore: %" PRId64, banner_lines[1], w.score);
     put_format(2, 0, COLS, "%-17sCombo: %d", banner_lines[2], w.combo);
     // The rest of the row goes, and the cursor waits at the start of the next, as after a newline.
     wclrtoeol(stdscr);

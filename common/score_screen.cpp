@@ -6,7 +6,9 @@
 #include "key_meanings.h"
 #include "waits.h"
 
-#include <cstdarg>
+#include <cinttypes>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,7 +18,7 @@ constexpr int inside_frame = 79;
 // The figure one on its pedestal, with the congratulation in the framed layout.
 const char* const framed_trophy[] = {
     "     _____You beat the", "   .'     |   previous", " .'       |     record", " |  .|    |         of",
-    " |.' |    |%11ld",       "     |    |    held by",  "  ___|    |___%7s!",      " |            |",
+    " |.' |    |%11" PRId64,  "     |    |    held by",  "  ___|    |___",          " |            |",
     " |____________|",
 };
 
@@ -24,6 +26,18 @@ const char* const trophy_figure[] = {
     "     _____ ",    "   .'     |",    " .'       |",      " |  .|    |",      " |.' |    |",
     "     |    |",    "  ___|    |___", " |            |", " |____________|",
 };
+
+// What the screens say instead of a table the result is not in yet.
+constexpr char waiting_text[] = "The high-score table is held by another game.";
+constexpr char waiting_score_text[] = "Your score of %" PRId64 " waits beside it and goes in when it is free.";
+
+// `name` right-aligned in `width` columns (by the cells it takes, not its
+// bytes), cut to `most` columns.
+std::string right_aligned(const char* name, int width, int most) {
+    int used = 0;
+    const std::string shown = fit_width(name, most, &used);
+    return std::string(used < width ? static_cast<size_t>(width - used) : 0, ' ') + shown;
+}
 
 // Reads the entry after the new best: the record that just fell.
 bool read_former_best(char name[max_name_length + 1], int64_t* score) {
@@ -41,8 +55,9 @@ void framed_trophy_page(const char* holder, int64_t record, const score_screen& 
     dot_row(22);
     put_format(1, 32, inside_frame, "CONGRATULATIONS!!");
     for (int i = 0; i < 9; ++i) {
-        if (i == 4) put_format(8 + i, 30, inside_frame, framed_trophy[i], static_cast<long>(record));
-        else if (i == 6) put_format(8 + i, 30, inside_frame, framed_trophy[i], holder);
+        if (i == 4) put_format(8 + i, 30, inside_frame, framed_trophy[i], record);
+        else if (i == 6)
+            put_format(8 + i, 30, inside_frame, "%s%s!", framed_trophy[i], right_aligned(holder, 7, inside_frame - 44).c_str());
         else put_format(8 + i, 30, inside_frame, "%s", framed_trophy[i]);
     }
     put_format(21, 29, inside_frame, "Press a key to continue");
@@ -61,9 +76,12 @@ page_end show_framed(int8_t result, const score_screen& s) {
         int64_t record = 0;
         if (read_former_best(holder, &record) && record > 0) framed_trophy_page(holder, record, s);
     }
-    if (result == score_failed || score_stream == nullptr) {
+    if (result == score_waiting) {
+        put_format(1, 1, inside_frame, "%s", waiting_text);
+        put_format(2, 1, inside_frame, waiting_score_text, s.score);
+    } else if (result == score_failed || score_stream == nullptr) {
         put_format(1, 0, inside_frame, "%s", s.failure_text);
-        put_format(2, 0, inside_frame, "However, your score is %ld.", static_cast<long>(s.score));
+        put_format(2, 0, inside_frame, "However, your score is %" PRId64 ".", s.score);
     } else {
         rewind(score_stream);
         put_format(1, 36, inside_frame, "HIGH SCORES");
@@ -73,9 +91,13 @@ page_end show_framed(int8_t result, const score_screen& s) {
         for (int i = 0; i < shown && read_entry(score_stream, name, &score) == 2; ++i) {
             int row = 2 + 2 * i;
             dot_row(row);
-            put_format(row, 1, inside_frame, "%s%s", i == static_cast<uint8_t>(result) ? ">>>" : "", name);
+            const char* mark = i == static_cast<uint8_t>(result) ? ">>>" : "";
             // A negative score's last digit takes the frame's column.
-            put_format(row, 79 - digit_count(score), 80, "%ld", static_cast<long>(score));
+            const int score_col = 79 - digit_count(score);
+            // The name keeps a dot between itself and the score, however wide its characters.
+            const int room = score_col - 2 - static_cast<int>(strlen(mark));
+            put_format(row, 1, inside_frame, "%s%s", mark, fit_width(name, room).c_str());
+            put_format(row, score_col, 80, "%" PRId64, score);
         }
     }
     if (s.screen_attr) wattr_off(stdscr, s.screen_attr, nullptr);
@@ -108,8 +130,8 @@ const char* const printed_trophy_text[] = {
 void printed_trophy_page(const char* holder, int64_t record, const score_screen& s) {
     const int top = s.origin_row;
     for (int i = 0; i < 12; ++i) {
-        if (i == 5) put_format(top + i, 0, COLS, "           %14ld", static_cast<long>(record));
-        else if (i == 7) put_format(top + i, 0, COLS, "              %11s", holder);
+        if (i == 5) put_format(top + i, 0, COLS, "           %14" PRId64, record);
+        else if (i == 7) put_format(top + i, 0, COLS, "              %s", right_aligned(holder, 11, COLS - 14).c_str());
         else put_format(top + i, 0, COLS, "%s", printed_trophy_text[i]);
     }
     size_t k = 0;
@@ -138,9 +160,15 @@ void printed_trophy_page(const char* holder, int64_t record, const score_screen&
 
 page_end show_printed(int8_t result, const score_screen& s) {
     header(s);
+    if (result == score_waiting) {
+        put_format(3, 0, COLS, "%s", waiting_text);
+        put_format(4, 0, COLS, waiting_score_text, s.score);
+        wrefresh(stdscr);
+        return {getcury(stdscr), getcurx(stdscr)};
+    }
     if (result == score_failed || score_stream == nullptr) {
         put_format(3, 0, COLS, "%s", s.failure_text);
-        put_format(4, 0, COLS, "However, your score is %ld.", static_cast<long>(s.score));
+        put_format(4, 0, COLS, "However, your score is %" PRId64 ".", s.score);
         wrefresh(stdscr);
         return {getcury(stdscr), getcurx(stdscr)};
     }
@@ -154,8 +182,15 @@ page_end show_printed(int8_t result, const score_screen& s) {
     put_format(row++, 0, COLS, ">*>*>Top %d<*<*<", s.shown);
     char name[max_name_length + 1];
     int64_t score = 0;
-    for (int i = 1; i <= s.shown && read_entry(score_stream, name, &score) == 2; ++i)
-        put_format(row++, 0, COLS, "%s%d) %s : %ld", i == result + 1 ? ">>>" : "", i, name, static_cast<long>(score));
+    for (int i = 1; i <= s.shown && read_entry(score_stream, name, &score) == 2; ++i) {
+        const char* mark = i == result + 1 ? ">>>" : "";
+        char before[16], after[32];
+        snprintf(before, sizeof before, "%s%d) ", mark, i);
+        snprintf(after, sizeof after, " : %" PRId64, score);
+        // A long name gives way to the score, which the line is for.
+        const int room = COLS - static_cast<int>(strlen(before) + strlen(after));
+        put_format(row++, 0, COLS, "%s%s%s", before, fit_width(name, room).c_str(), after);
+    }
     wrefresh(stdscr);
     // A blank row after the table.
     return {row + 1, 0};

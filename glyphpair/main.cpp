@@ -13,7 +13,7 @@ namespace {
 
 // One game from the deal until every pair is won; the seconds it took, help
 // pages included. 'q' or ESC leave the program from here.
-long play_game(board& b) {
+int64_t play_game(board& b) {
     const time_t start = time(nullptr);
     curs_set(0);
     new_game(b, glyph_colors);
@@ -35,7 +35,7 @@ long play_game(board& b) {
             play_order(b, o);
         }
     }
-    return static_cast<long>(time(nullptr) - start);
+    return static_cast<int64_t>(time(nullptr) - start);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ int main(int argc, char**) {
     start_mouse();
     init_glyph_colors(colours);
     board b;
-    long elapsed = 0;
+    int64_t elapsed = 0;
     do elapsed = play_game(b);
     while (play_again(b, elapsed));
     endwin();

@@ -1,6 +1,7 @@
 // Rules of the pairs board, over plain data.
 #include "rules.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -145,11 +146,12 @@ order order_of_mouse(click_tracker& clicks, const mouse_report& r) {
     return {clicked ? command::click : command::point, t};
 }
 
-std::string time_spent(long elapsed) {
+std::string time_spent(int64_t elapsed) {
     // A clock set back during the game would otherwise show negative fields.
     if (elapsed < 0) elapsed = 0;
     char line[64];
-    snprintf(line, sizeof line, "Time spent: %ld:%2ld:%2ld", elapsed / 3600, elapsed % 3600 / 60, elapsed % 60);
+    snprintf(line, sizeof line, "Time spent: %" PRId64 ":%2" PRId64 ":%2" PRId64, elapsed / 3600, elapsed % 3600 / 60,
+             elapsed % 60);
     return line;
 }
 

@@ -102,6 +102,6 @@ struct click_tracker {
 order order_of_mouse(click_tracker& clicks, const mouse_report& r);
 
 // "Time spent: h:mm:ss" with the minutes and seconds padded by blanks.
-std::string time_spent(long elapsed);
+std::string time_spent(int64_t elapsed);
 
 }  // namespace glyphpair

@@ -107,12 +107,12 @@ void show_controls_help() {
 
 void show_gameplay_help() { show_help_page_by_click(gameplay_page); }
 
-void draw_end_screen(long elapsed) {
+void draw_end_screen(int64_t elapsed) {
     put(15, 0, time_spent(elapsed).c_str());
     put(13, 0, "You solved it!");
 }
 
-bool play_again(const board& b, long elapsed) {
+bool play_again(const board& b, int64_t elapsed) {
     const one_key_per_click question;
     game_end end = end_of_game("glyphpair");
     end.draw_page = [&] {

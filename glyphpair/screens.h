@@ -44,9 +44,9 @@ void show_controls_help();
 void show_gameplay_help();
 
 // Rows 13 and 15 under the solved board: the result and the time.
-void draw_end_screen(long elapsed);
+void draw_end_screen(int64_t elapsed);
 
 // The end of a game: the solved board, the result, the time and the question. True to play again.
-bool play_again(const board& b, long elapsed);
+bool play_again(const board& b, int64_t elapsed);
 
 }  // namespace glyphpair

@@ -202,8 +202,10 @@ void draw_score_table(const std::vector<score_entry>& table, const std::string& 
     for (size_t i = 0; i < table.size(); ++i) {
         int row = 2 + static_cast<int>(i);
         attr_t attr = is_players(table[i], player) ? palette[row % 4] : A_NORMAL;
-        put_string(row, 1, table[i].name, attr);
-        put_string(row, score_column(COLS, table[i].score), score_text(table[i].score).c_str(), attr);
+        const int score_at = score_column(COLS, table[i].score);
+        // By the cells it takes, with a blank before the score.
+        put_string(row, 1, fit_width(table[i].name, score_at - 2).c_str(), attr);
+        put_string(row, score_at, score_text(table[i].score).c_str(), attr);
     }
     wrefresh(stdscr);
 }
@@ -238,7 +240,9 @@ void browse_scores_in(const char* shared_dir) {
         for (const score_location& l : score_locations(item_name, getenv("KM_SCORES_DIR"), shared_dir, getenv("HOME"))) {
             struct stat st;
             std::vector<score_entry> table;
-            if (!read_whole_table(l.path.c_str(), table_rows_shown, table, &st)) continue;
+            // The player's own home table may be a link of the player's, as the games follow it.
+            const std::string path = l.home ? home_table_path(l.path) : l.path;
+            if (!read_whole_table(path.c_str(), table_rows_shown, table, &st)) continue;
             std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
             bool seen = false;
             for (const auto& s : shown) seen = seen || s == id;

@@ -1,6 +1,7 @@
 // Drawing of the typing race: the field, the help page and the end of a game.
 #include "screens.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -101,7 +102,7 @@ void draw_field(const race& r) {
     char line[32];
     put(r.level + 15 - up, x, "Type!");
     put(queue_at.row, x, r.queue);
-    snprintf(line, sizeof line, "Score: %ld", static_cast<long>(r.score));
+    snprintf(line, sizeof line, "Score: %" PRId64, r.score);
     put(r.level + 11 - up, x, line);
     snprintf(line, sizeof line, "Level: %d", r.level);
     put(r.level + 12 - up, x, line);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cinttypes>
 #include <vector>
 
 #include "score_screen.h"
@@ -98,7 +99,7 @@ void draw_banner() {
 }
 
 void draw_status(const game& g) {
-    put_format(1, 12, COLS, "Score:%ld", static_cast<long>(g.score));
+    put_format(1, 12, COLS, "Score:%" PRId64, g.score);
     if (g.immunity != 0) put_format(2, 12, COLS, "Immunity:%d", g.immunity);
     else if (g.flight != 0) put_format(2, 12, COLS, "Flight:%d", g.flight);
     else if (g.no_trail != 0) put_format(2, 12, COLS, "NoTrail:%d", g.no_trail);

@@ -71,12 +71,14 @@ TEST(FramedScores, ShowsElevenLinesAtMostAndNoMarkWhenNotEntered) {
     EXPECT_EQ(vs.dump().find("p11"), std::string::npos);
 }
 
-TEST(FramedScores, AMalformedLineEndsTheTable) {
+TEST(FramedScores, AMalformedLineIsSkippedAndTheRestShown) {
     virtual_screen vs;
     table_on_stream("ann : 3\nbroken line\ncy : 1\n");
+    vs.type_when_waiting({'x'});  // past the trophy page: the record that fell is cy's, after the bad line
     show_scores(0, framed_settings());
     EXPECT_EQ(vs.text(2, 1, 6), ">>>ann");
-    EXPECT_EQ(trimmed(vs.text(4, 1, 78)), "");
+    EXPECT_EQ(vs.text(4, 1, 3), "cy.");
+    EXPECT_EQ(trimmed(vs.text(6, 1, 78)), "");
 }
 
 TEST(FramedScores, ANarrowTerminalCutsTheRowsInsteadOfCarryingThemOver) {
@@ -105,6 +107,32 @@ TEST(FramedScores, ReportsAFailureWithTheScoreInsteadOfATable) {
     EXPECT_EQ(trimmed(vs.text(1)), "Could not open score file.");
     EXPECT_EQ(trimmed(vs.text(2)), "However, your score is 77.");
     EXPECT_EQ(vs.dump().find("HIGH SCORES"), std::string::npos);
+}
+
+// A result waiting beside a table another game holds: the screen says so
+// instead of showing the table without it.
+TEST(FramedScores, SaysTheResultWaitsInsteadOfShowingATableItIsNotIn) {
+    virtual_screen vs;
+    table_on_stream("other : 5\n");
+    show_scores(score_waiting, framed_settings());
+    EXPECT_EQ(trimmed(vs.text(1, 1, 78)), "The high-score table is held by another game.");
+    EXPECT_EQ(trimmed(vs.text(2, 1, 78)), "Your score of 77 waits beside it and goes in when it is free.");
+    EXPECT_EQ(vs.dump().find("HIGH SCORES"), std::string::npos);
+    EXPECT_EQ(vs.dump().find("other."), std::string::npos);
+}
+
+// The framed table's names fit between the marker and the score by the cells they take.
+TEST(FramedScores, ANameOfWideCharactersStopsBeforeItsScore) {
+    virtual_screen vs;
+    std::string wide;
+    for (int i = 0; i < 19; ++i) wide += "\xe6\x97\xa5";  // 57 bytes, 38 cells
+    table_on_stream("x : 9223372036854775807\n" + wide + " : -9223372036854775807\n");
+    show_scores(1, framed_settings());
+    // The score from column 60 (79 less its 19 digits, the sign not counted);
+    // the name from column 4, after ">>>", with a dot at least before the score.
+    EXPECT_EQ(vs.text(4, 60, 20), "-9223372036854775807");
+    EXPECT_EQ(vs.text(4, 1, 3), ">>>");
+    EXPECT_EQ(vs.text(4, 59, 1), ".");
 }
 
 // The trophy page waits for a key that is not a movement key; these tests count the keys it took.
@@ -185,6 +213,15 @@ TEST(PrintedScores, ReportsAFailureUnderTheHeader) {
     show_scores(score_failed, printed_settings());
     EXPECT_EQ(trimmed(vs.text(3)), "Couldn't open scorefile.");
     EXPECT_EQ(trimmed(vs.text(4)), "However, your score is 77.");
+}
+
+TEST(PrintedScores, SaysTheResultWaitsUnderTheHeader) {
+    virtual_screen vs;
+    table_on_stream("other : 5\n");
+    show_scores(score_waiting, printed_settings());
+    EXPECT_EQ(trimmed(vs.text(3)), "The high-score table is held by another game.");
+    EXPECT_EQ(trimmed(vs.text(4)), "Your score of 77 waits beside it and goes in when it is free.");
+    EXPECT_EQ(vs.dump().find("Top"), std::string::npos);
 }
 
 }  // namespace

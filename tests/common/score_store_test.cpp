@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -112,7 +113,7 @@ std::vector<std::string> temporary_files(const std::string& dir, const std::stri
         std::string name = e.path().filename();
         if (name.rfind(table + ".", 0) != 0) continue;
         std::string rest = name.substr(table.size() + 1);
-        if (rest != "lock" && rest != "journal") found.push_back(name);
+        if (rest != "lock" && rest != "journal" && rest != "pending" && rest != "pending2") found.push_back(name);
     }
     return found;
 }
@@ -222,25 +223,31 @@ TEST_F(ScoreStore, MergesIntoTheTableByTheRules) {
     }
 }
 
-TEST_F(ScoreStore, ReadsEveryMalformedTableUpToItsFirstBadLine) {
-    const std::string long_name(70, 'n');
+// A reader that stopped at a bad line made the next merge drop every entry
+// after it: each line it cannot take is skipped, and the rest stays.
+TEST_F(ScoreStore, SkipsEveryLineItCannotTakeAndKeepsTheRest) {
+    const std::string long_name(60, 'n');
     struct bad_case {
         const char* what;
         std::string file;
         std::vector<std::string> kept;
     };
     std::vector<bad_case> cases = {
+        {"a bad line between good ones", "first : 10\nthis line is bad\nsecond : 5\nthird : 4\n",
+         {"first : 10", "second : 5", "third : 4"}},
+        {"a name of 60 characters", "a : 5\n" + long_name + " : 4\nb : 3\n", {"a : 5", "b : 3"}},
+        {"a score one past 64 bits", "a : 5\nover : 9223372036854775808\nb : 3\n", {"a : 5", "b : 3"}},
+        {"a score one below 64 bits", "a : 5\nunder : -9223372036854775809\nb : 3\n", {"a : 5", "b : 3"}},
+        {"not a number", "a : 5\nb : many\nc : 3\n", {"a : 5", "c : 3"}},
+        {"no separator", "a : 5\nb 4\nc : 3\n", {"a : 5", "c : 3"}},
+        {"something after the score", "a : 5\nb : 4 c : 3\nd : 2\n", {"a : 5", "d : 2"}},
+        {"a NUL byte in a name", std::string("a : 5\nb\0c : 4\nd : 3\n", 20), {"a : 5", "d : 3"}},
+        {"a line far too long", "a : 5\n" + std::string(5000, 'x') + " : 4\nb : 3\n", {"a : 5", "b : 3"}},
         {"empty file", "", {}},
         {"blank lines only", "\n\n\n", {}},
-        {"overlong name", "a : 5\n" + long_name + " : 4\nb : 3\n", {"a : 5"}},
-        {"not a number", "a : 5\nb : many\nc : 3\n", {"a : 5"}},
-        {"a number beyond 64 bits", "a : 5\nb : 99999999999999999999\nc : 3\n", {"a : 5"}},
-        {"no separator", "a : 5\nb 4\nc : 3\n", {"a : 5"}},
-        {"a NUL byte in a name", std::string("a : 5\nb\0c : 4\nd : 3\n", 20), {"a : 5"}},
-        {"a name of control characters is still one word", "a : 5\n\x01\x02\x1b[2J : 4\n",
-         {"a : 5", "\x01\x02\x1b[2J : 4"}},
         {"missing newline at the end", "a : 5", {"a : 5"}},
         {"extra spaces", "  a   :   5  \n", {"a : 5"}},
+        {"a name of control characters is made safe", "a : 5\n\x01\x02\x1b[2J : 4\n", {"a : 5", "___[2J : 4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +256,60 @@ TEST_F(ScoreStore, ReadsEveryMalformedTableUpToItsFirstBadLine) {
         EXPECT_EQ(merge_score(table.c_str(), -100, 11), static_cast<int>(c.kept.size()));
         auto expected = c.kept;
         expected.push_back("alice : -100");
-        EXPECT_EQ(read_file(table), lines(expected));
+        EXPECT_EQ(read_file(table), lines(expected)) << "the merge writes the valid entries only";
+        write_file(table, c.file);
+        EXPECT_EQ(whole_table(table), lines(c.kept)) << "the menu's reader takes the same";
+    }
+
+    // The table's size counts entries that can be taken, not lines.
+    std::string with_bad;
+    std::vector<std::string> ten;
+    for (int i = 0; i < 10; ++i) {
+        with_bad += "p" + std::to_string(i) + " : " + std::to_string(100 - i) + "\n" + (i % 3 == 0 ? "junk\n" : "");
+        ten.push_back("p" + std::to_string(i) + " : " + std::to_string(100 - i));
+    }
+    write_file(table, with_bad);
+    EXPECT_EQ(whole_table(table, 10), lines(ten));
+    EXPECT_EQ(merge_score(table.c_str(), 1, 11), 10);
+    ten.push_back("alice : 1");
+    EXPECT_EQ(read_file(table), lines(ten));
+}
+
+// Every reader (the store, the high-score screens through score_stream, the
+// menu) reads a line the same way.
+TEST(TableLine, ReadsEachLineOrNone) {
+    struct line_case {
+        std::string line;
+        bool taken;
+        std::string name;
+        int64_t score;
+    };
+    const std::vector<line_case> cases = {
+        {"alice : 42", true, "alice", 42},
+        {"alice:42", false, "", 0},  // one word, as any reader of the format takes it
+        {"\talice \t:\t -7\r", true, "alice", -7},
+        {"big : 9223372036854775807", true, "big", INT64_MAX},
+        {"small : -9223372036854775808", true, "small", INT64_MIN},
+        {"plus : +5", true, "plus", 5},
+        {"over : 9223372036854775808", false, "", 0},
+        {"over : 99999999999999999999999", false, "", 0},
+        {std::string(59, 'n') + " : 1", true, std::string(59, 'n'), 1},
+        {std::string(60, 'n') + " : 1", false, "", 0},
+        {" : 1", false, "", 0},
+        {"a : ", false, "", 0},
+        {"a : -", false, "", 0},
+        {"a : 1x", false, "", 0},
+        {"a b : 1", false, "", 0},
+        {"a : 1 2", false, "", 0},
+        {"rtl\xe2\x80\xae : 3", true, "rtl_", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        score_entry e;
+        ASSERT_EQ(parse_line(c.line.data(), c.line.size(), e), c.taken);
+        if (!c.taken) continue;
+        EXPECT_EQ(std::string(e.name), c.name);
+        EXPECT_EQ(e.score, c.score);
     }
 }
 
@@ -271,6 +331,8 @@ TEST_F(ScoreStore, WritesOneSafeWordForAnyPlayerName) {
         {sixty.c_str(), nullptr, std::string(59, 'x')},
         {split.c_str(), nullptr, std::string(58, 'y')},
         {"esc\x1b[1m", nullptr, "esc_[1m"},
+        {"\xe2\x80\xae" "ecila", nullptr, "_ecila"},
+        {"\xc2\x9b" "2J\xff", nullptr, "_2J_"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
@@ -286,6 +348,66 @@ TEST_F(ScoreStore, WritesOneSafeWordForAnyPlayerName) {
         rewind(score_stream);
         EXPECT_EQ(read_entry(score_stream, name, &score), 2) << "every written line reads back";
     }
+}
+
+// What one player's name can do on every other player's screen: a name is
+// printable, valid UTF-8, and draws as the characters it holds.
+TEST(PlayerNames, AreMadePrintableValidUtf8) {
+    struct name_case {
+        const char* what;
+        std::string raw;
+        std::string safe;
+    };
+    const std::vector<name_case> cases = {
+        {"plain", "alice", "alice"},
+        {"letters of other scripts stay", "j\xc3\xbcrgen\xe6\x97\xa5", "j\xc3\xbcrgen\xe6\x97\xa5"},
+        {"a combining mark on its letter stays", "e\xcc\x81", "e\xcc\x81"},
+        {"a combining mark with nothing before it", "\xcc\x81" "bob", "_bob"},
+        {"a combining mark after a replaced character", "a \xcc\x81", "a__"},
+        {"C0 controls and DEL", "a\x01\x1b[2J\x7f", "a__[2J_"},
+        {"C1 controls", "a\xc2\x85" "b\xc2\x9b" "c", "a_b_c"},
+        {"right-to-left override", "\xe2\x80\xae" "ecila", "_ecila"},
+        {"marks and isolates of direction", "\xe2\x80\x8e\xe2\x80\x8fx\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9",
+         "__x___"},
+        {"invalid bytes", "a\xff" "b\xfe", "a_b_"},
+        {"a cut character", "ab\xe6\x97", "ab__"},
+        {"an overlong encoding", "\xc0\xafx", "__x"},
+        {"a surrogate", "\xed\xa0\x80x", "___x"},
+        {"blanks", "two words\tand\xc2\xa0more", "two_words_and_more"},
+        {"59 bytes at most, never half a character", std::string(58, 'y') + "\xc3\xa9z", std::string(58, 'y')},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(safe_name(c.raw), c.safe);
+        EXPECT_EQ(safe_name(c.safe), c.safe) << "a safe name stays as it is";
+    }
+}
+
+// A name fits its column by the cells it takes on the screen.
+TEST(PlayerNames, FitAColumnByDisplayWidth) {
+    if (setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
+    struct fit_case {
+        std::string name;
+        int columns;
+        std::string shown;
+        int width;
+    };
+    const std::vector<fit_case> cases = {
+        {"alice", 10, "alice", 5},
+        {"alice", 3, "ali", 3},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 5, "\xe6\x97\xa5\xe6\x9c\xac", 4},  // two cells each
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6},
+        {"e\xcc\x81" "e\xcc\x81", 1, "e\xcc\x81", 1},  // a mark takes no cell of its own
+        {"j\xc3\xbcrgen", 20, "j\xc3\xbcrgen", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = -1;
+        EXPECT_EQ(fit_width(c.name, c.columns, &width), c.shown);
+        EXPECT_EQ(width, c.width);
+    }
+    setlocale(LC_ALL, "C");
 }
 
 TEST_F(ScoreStore, FallsBackToTheLoginNameWithoutPlayerOrUser) {
@@ -539,6 +661,9 @@ TEST_F(ScoreStore, KeepsThePermissionBitsOfTheTable) {
     EXPECT_EQ(fs::status(shared + "/g_scores.lock").permissions(), fs::perms(0640));
     EXPECT_EQ(fs::status(shared + "/g_scores").permissions(), fs::perms(0664));
     EXPECT_EQ(fs::status(shared + "/g_scores.journal").permissions(), fs::perms(0664));
+    // Whoever can open a file of waiting results can hold its lock: the games alone.
+    EXPECT_EQ(fs::status(shared + "/g_scores.pending").permissions(), fs::perms(0660));
+    EXPECT_EQ(fs::status(shared + "/g_scores.pending2").permissions(), fs::perms(0660));
 }
 
 TEST_F(ScoreStore, ClosesTheStreamItReplaces) {
@@ -922,14 +1047,16 @@ TEST_F(ScoreStore, ASharedFileOfAnyoneButTheDirectorysOwnerIsRefused) {
     fs::create_directories(shared);
     fs::create_directories(home);
     setenv("HOME", home.c_str(), 1);
-    for (const char* whose : {"g_scores.lock", "g_scores", "g_scores.journal"}) {
+    for (const char* whose : {"g_scores.lock", "g_scores", "g_scores.journal", "g_scores.pending"}) {
         SCOPED_TRACE(whose);
         for (const auto& e : fs::directory_iterator(shared)) fs::remove(e.path());
         fs::remove(home + "/.g_scores");
         write_file(shared + "/g_scores.lock", "");
         write_file(shared + "/g_scores", "a : 5\n");
         write_file(shared + "/g_scores.journal", journal(3, false, ""));
-        for (const char* name : {"g_scores.lock", "g_scores", "g_scores.journal"})
+        write_file(shared + "/g_scores.pending", "");
+        write_file(shared + "/g_scores.pending2", "");
+        for (const char* name : {"g_scores.lock", "g_scores", "g_scores.journal", "g_scores.pending", "g_scores.pending2"})
             ASSERT_EQ(chmod((shared + "/" + name).c_str(), 0666), 0);
         ASSERT_EQ(chown((shared + "/" + whose).c_str(), 65534, 65534), 0);
         EXPECT_FALSE(hold_shared_table(shared.c_str(), "g_scores"));
@@ -980,8 +1107,8 @@ TEST_F(ScoreStore, TemporaryFilesKilledGamesLeftGoAtTheNextMerge) {
     ASSERT_TRUE(hold_shared_table(shared.c_str(), "g_scores"));
     left.clear();
     for (const auto& e : fs::directory_iterator(shared)) left.insert(e.path().filename());
-    EXPECT_EQ(left, (std::set<std::string>{"g_scores", "g_scores.lock", "g_scores.journal", "g_scores.backup",
-                                           "g_scores.202611", "g_scores.bak"}));
+    EXPECT_EQ(left, (std::set<std::string>{"g_scores", "g_scores.lock", "g_scores.journal", "g_scores.pending",
+                                           "g_scores.pending2", "g_scores.backup", "g_scores.202611", "g_scores.bak"}));
 }
 
 // The two roads of a merge, as a game runs them in a process of its own.
@@ -1201,6 +1328,278 @@ TEST_F(ScoreStore, AReaderWithoutTheLockNeverSeesAShortOrMixedTableWhileWritersR
     printf("[ figures ] %d writers at once, %d rewrites in place, %d freezes (%d in the middle of a rewrite): "
            "%d reads without the lock, %d short, %d mixed, %d given up\n",
            writers, writers * merges_each, freezes, frozen_mid_rewrite, reads, short_reads, mixed, none);
+}
+
+// A process stopped (SIGSTOP) while it holds the lock of `lock_file`, as a
+// player can stop a game in mid-merge; continued and gone when it goes out of scope.
+class stopped_holder {
+public:
+    explicit stopped_holder(const std::string& lock_file) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+            raise(SIGSTOP);
+            _exit(0);
+        }
+        int status = 0;
+        // Stopped means it holds the lock: it stops only after taking it.
+        stopped_ = waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
+    bool stopped() const { return stopped_; }
+    // Lets go, as the player who stopped it continues it.
+    void let_go() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGCONT);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    ~stopped_holder() {
+        if (pid_ > 0) kill(pid_, SIGKILL);
+        let_go();
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool stopped_ = false;
+};
+
+size_t count_of(const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        n += at == 0 || text[at - 1] == '\n';
+    return n;
+}
+
+// A player stops a game that holds the shared table's lock; another player
+// finishes a game meanwhile. Before, that result went to the other player's
+// home file and the shared table never had it.
+TEST_F(ScoreStore, AResultMeetingAHeldLockWaitsBesideTheSharedTableAndGoesInOnce) {
+    const std::string shared = dir + "/shared", home = dir + "/home";
+    fs::create_directories(shared);
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    write_file(shared + "/g_scores", "a : 50\n");
+    ASSERT_TRUE(hold_shared_table(shared.c_str(), "g_scores"));
+    {
+        stopped_holder holder(shared + "/g_scores.lock");
+        ASSERT_TRUE(holder.stopped());
+        EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 70, 10), score_waiting);
+        EXPECT_EQ(score_stream, nullptr) << "no table to show that the result is not in";
+        EXPECT_EQ(read_file(shared + "/g_scores"), "a : 50\n");
+        EXPECT_FALSE(fs::exists(home + "/.g_scores")) << "not sent to the home file";
+        EXPECT_EQ(whole_table(shared + "/g_scores"), "a : 50\n");
+        holder.let_go();
+    }
+    // The next merge, of any player, takes it in, whatever its own score.
+    setenv("KM_PLAYER", "bob", 1);
+    EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 1, 10), 2);
+    EXPECT_EQ(read_file(shared + "/g_scores"), "alice : 70\na : 50\nbob : 1\n");
+    EXPECT_EQ(stream_text(), "alice : 70\na : 50\nbob : 1\n");
+    EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 0, 10), 3);
+    EXPECT_EQ(count_of(read_file(shared + "/g_scores"), "alice : 70\n"), 1u) << "taken in once";
+    EXPECT_EQ(read_file(shared + "/g_scores.pending") + read_file(shared + "/g_scores.pending2"), "")
+        << "emptied once every result in it is in the table";
+}
+
+// The game that held the lock takes the waiting results in with its own merge
+// as soon as it lets go, with no other game needed.
+TEST_F(ScoreStore, TheHoldersOwnMergeTakesInWhatWaitedForIt) {
+    const std::string shared = dir + "/shared";
+    fs::create_directories(shared);
+    ASSERT_TRUE(hold_shared_table(shared.c_str(), "g_scores"));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // A game of its own, stopped while it holds the lock, then finishing its merge.
+        release_shared_table();
+        if (!hold_shared_table(shared.c_str(), "g_scores")) _exit(2);
+        int lock = open((shared + "/g_scores.lock").c_str(), O_RDONLY | O_CLOEXEC);
+        if (lock < 0 || flock(lock, LOCK_EX) != 0) _exit(2);
+        raise(SIGSTOP);
+        close(lock);
+        setenv("KM_PLAYER", "holder", 1);
+        _exit(save_score_in(shared.c_str(), "g_scores", 5, 10) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 9, 10), score_waiting);
+    kill(holder, SIGCONT);
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(shared + "/g_scores"), "alice : 9\nholder : 5\n");
+    close(go[0]);
+    close(go[1]);
+}
+
+// Whatever a game is killed at during a merge that takes waiting results in,
+// each of them ends up in the table exactly once after the next merge, and
+// no reader ever sees a table that is neither the old nor the new one.
+TEST_F(ScoreStore, AWaitingResultGoesInExactlyOnceWhereverAMergeIsKilled) {
+    const std::string waiting = "\nwait1 : 300 +\n\nwait2 : 150 +\n";
+    const std::string before = "a : 400\nb : 200\n";
+    const std::string after_merge = "a : 400\nwait1 : 300\nb : 200\nwait2 : 150\nalice : 100\n";
+    auto reset = [&] {
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        write_file(table, before);
+        write_file(table + ".pending", waiting);
+        write_file(table + ".pending2", "");
+    };
+    auto merge = [&](int64_t score) {
+        release_shared_table();
+        hold_shared_table(dir.c_str(), "table");
+        save_score_in(dir.c_str(), "table", score, 10);
+    };
+    reset();
+    const int steps = step_through([&] { merge(100); }, [](int) { return true; });
+    ASSERT_GT(steps, 10);
+    ASSERT_EQ(read_file(table), after_merge);
+    int none_in = 0, all_in = 0;
+    for (int k = 0; k < steps; ++k) {
+        SCOPED_TRACE(k);
+        reset();
+        step_through([&] { merge(100); }, [&](int i) { return i < k; });
+        const std::string shown = whole_table(table);
+        EXPECT_TRUE(shown == before || shown == after_merge) << shown;
+        none_in += shown == before;
+        all_in += shown == after_merge;
+        setenv("KM_PLAYER", "next", 1);
+        merge(1);
+        setenv("KM_PLAYER", "alice", 1);
+        const std::string t = read_file(table);
+        EXPECT_EQ(count_of(t, "wait1 : 300\n"), 1u) << t;
+        EXPECT_EQ(count_of(t, "wait2 : 150\n"), 1u) << t;
+        EXPECT_LE(count_of(t, "alice : 100\n"), 1u) << t;
+        EXPECT_EQ(count_of(t, "next : 1\n"), 1u) << t;
+        EXPECT_TRUE(strictly_whole(t, 5 + count_of(t, "alice : 100\n"))) << t;
+        EXPECT_TRUE(temporary_files(dir, "table").empty());
+    }
+    EXPECT_GT(none_in, 0);
+    EXPECT_GT(all_in, 0);
+    printf("[ figures ] a merge taking 2 waiting results in, killed at each of %d steps: the table showed none of "
+           "them %d times, all of them %d times, part of them never; each in the table once after the next merge\n",
+           steps, none_in, all_in);
+}
+
+// A line of the waiting results cut short (a full disk, a file size limit)
+// is no result, even once another result follows it.
+TEST_F(ScoreStore, AWaitingLineCutShortIsIgnoredNotMisread) {
+    struct cut_case {
+        const char* what;
+        std::string waiting;
+        std::string after;  // the table once alice's 1 is merged
+    };
+    const std::vector<cut_case> cases = {
+        {"cut before its mark, at the end", "\nbob : 12", "alice : 1\n"},
+        {"cut inside the score, another result after it", "\nbob : 12\ncid : 5 +\n", "cid : 5\nalice : 1\n"},
+        {"cut inside the name", "\nbo\ncid : 5 +\n", "cid : 5\nalice : 1\n"},
+        {"cut after its mark, before the newline: whole", "\nbob : 123 +", "bob : 123\nalice : 1\n"},
+        {"a negative score cut short is no higher score", "\nneg : -1\n", "alice : 1\n"},
+        {"already taken in", "\nbob : 12 -\n", "alice : 1\n"},
+        {"a hostile name waiting is made safe", "\n\xe2\x80\xae" "evil : 3 +\n", "_evil : 3\nalice : 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        write_file(table + ".pending", c.waiting);
+        write_file(table + ".pending2", "");
+        EXPECT_NE(save_score_in(dir.c_str(), "table", 1, 10), score_failed);
+        EXPECT_EQ(read_file(table), c.after);
+    }
+}
+
+// A table of several players kept in a KM_SCORES_DIR of theirs gets the same
+// when whoever set it up made its files of waiting results.
+TEST_F(ScoreStore, AnyTableWithFilesOfWaitingResultsKeepsAResultThatMetAHeldLock) {
+    const std::string own = dir + "/own", home = dir + "/home";
+    fs::create_directories(own);
+    fs::create_directories(home);
+    setenv("KM_SCORES_DIR", own.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    write_file(own + "/g_scores", "a : 5\n");
+    write_file(own + "/g_scores.pending", "");
+    write_file(own + "/g_scores.pending2", "");
+    write_file(own + "/g_scores.lock", "");
+    {
+        stopped_holder holder(own + "/g_scores.lock");
+        ASSERT_TRUE(holder.stopped());
+        EXPECT_EQ(save_score_in((dir + "/nowhere").c_str(), "g_scores", 9, 10), score_waiting);
+        EXPECT_FALSE(fs::exists(home + "/.g_scores"));
+    }
+    EXPECT_EQ(save_score_in((dir + "/nowhere").c_str(), "g_scores", 1, 10), 2);
+    EXPECT_EQ(read_file(own + "/g_scores"), "alice : 9\na : 5\nalice : 1\n");
+}
+
+// The store wrote every score through a long: on a 32-bit machine a merge cut
+// every score of the table to 32 bits.
+TEST_F(ScoreStore, ScoresBeyond32BitsSurviveAMerge) {
+    const std::string big = lines({"first : 5000000000", "second : 4294967296", "third : 2147483648",
+                                   "fourth : -2147483649", "least : -9223372036854775807"});
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "own");
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        write_file(table, big);
+        const int8_t r = shared ? save_score_in(dir.c_str(), "table", 3000000000, 10)
+                                : merge_score(table.c_str(), 3000000000, 10);
+        EXPECT_EQ(r, 2);
+        const std::string expected = lines({"first : 5000000000", "second : 4294967296", "alice : 3000000000",
+                                            "third : 2147483648", "fourth : -2147483649",
+                                            "least : -9223372036854775807"});
+        EXPECT_EQ(read_file(table), expected);
+        EXPECT_EQ(whole_table(table), expected);
+        char name[max_name_length + 1];
+        int64_t score = 0;
+        rewind(score_stream);
+        ASSERT_EQ(read_entry(score_stream, name, &score), 2);
+        EXPECT_EQ(score, INT64_C(5000000000));
+    }
+}
+
+// Dotfile managers keep the home table as a link; the store refused it and the
+// result was lost.
+TEST_F(ScoreStore, AHomeTableThatIsThePlayersOwnLinkIsFollowed) {
+    const std::string home = dir + "/home", dots = dir + "/dotfiles";
+    fs::create_directories(home);
+    fs::create_directories(dots);
+    setenv("HOME", home.c_str(), 1);
+    write_file(dots + "/g_scores", "a : 5\n");
+    fs::create_symlink(dots + "/g_scores", home + "/.g_scores");
+    EXPECT_EQ(save_score_in((dir + "/nowhere").c_str(), "g_scores", 9, 10), 0);
+    EXPECT_TRUE(fs::is_symlink(home + "/.g_scores")) << "the link stays a link";
+    EXPECT_EQ(read_file(dots + "/g_scores"), "alice : 9\na : 5\n");
+    EXPECT_EQ(stream_text(), "alice : 9\na : 5\n");
+    EXPECT_EQ(whole_table(home_table_path(home + "/.g_scores")), "alice : 9\na : 5\n") << "the menu shows it";
+
+    // A link that leads nowhere makes no file at its end.
+    fs::remove(home + "/.g_scores");
+    fs::create_symlink(dots + "/missing", home + "/.g_scores");
+    EXPECT_EQ(save_score_in((dir + "/nowhere").c_str(), "g_scores", 9, 10), score_failed);
+    EXPECT_FALSE(fs::exists(dots + "/missing"));
+    // Nor is a link in any other location followed.
+    setenv("KM_SCORES_DIR", dots.c_str(), 1);
+    fs::rename(dots + "/g_scores", dots + "/real");
+    fs::create_symlink(dots + "/real", dots + "/g_scores");
+    fs::remove(home + "/.g_scores");
+    EXPECT_EQ(save_score_in((dir + "/nowhere").c_str(), "g_scores", 3, 10), 0);
+    EXPECT_EQ(read_file(dots + "/real"), "alice : 9\na : 5\n");
+    EXPECT_EQ(read_file(home + "/.g_scores"), "alice : 3\n");
+}
+
+TEST_F(ScoreStore, AHomeLinkToAFileOfAnotherOwnerIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "files of another owner need root";
+    const std::string home = dir + "/home", victim = dir + "/victim";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    write_file(victim, "precious\n");
+    ASSERT_EQ(chown(victim.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(victim.c_str(), 0666), 0);
+    fs::create_symlink(victim, home + "/.g_scores");
+    EXPECT_EQ(save_score_in((dir + "/nowhere").c_str(), "g_scores", 9, 10), score_failed);
+    EXPECT_EQ(read_file(victim), "precious\n");
+    EXPECT_EQ(home_table_path(home + "/.g_scores"), home + "/.g_scores") << "the menu does not follow it either";
 }
 
 TEST(DigitCount, CountsDigitsWithoutTheSign) {

@@ -329,7 +329,10 @@ TEST(QuitOnSignal, AMergeInterruptedAtAnyStepLeavesTheOldTableOrTheNewAndNothing
             EXPECT_TRUE(after == five_before || after == five_after) << after;
             for (const auto& e : std::filesystem::directory_iterator(dir)) {
                 const std::string name = e.path().filename();
-                EXPECT_TRUE(name == "table" || name == "table.lock" || name == "table.journal") << name;
+                // The shared table's files of waiting results stay, as its journal does.
+                EXPECT_TRUE(name == "table" || name == "table.lock" || name == "table.journal" ||
+                            name == "table.pending" || name == "table.pending2")
+                    << name;
             }
         }
         // Interrupted before its end, the merge was not always finished, and after its end always.

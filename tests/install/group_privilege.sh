@@ -76,12 +76,14 @@ owner_of() { stat -c '%u:%g %a' "$1" 2>/dev/null; }
 as_installed() {
     local name=$1; shift
     local files=("$@")
-    [ ${#files[@]} -gt 0 ] || files=(lock table journal)
+    [ ${#files[@]} -gt 0 ] || files=(lock table journal pending)
     for f in "${files[@]}"; do
         case $f in
             lock) install -m 0640 -o root -g "$group" /dev/null "$root/shared/$name.lock" ;;
             table) install -m 0664 -o root -g "$group" /dev/null "$root/shared/$name" ;;
             journal) install -m 0664 -o root -g "$group" /dev/null "$root/shared/$name.journal" ;;
+            pending) install -m 0660 -o root -g "$group" /dev/null "$root/shared/$name.pending"
+                     install -m 0660 -o root -g "$group" /dev/null "$root/shared/$name.pending2" ;;
         esac
     done
 }
@@ -139,7 +141,7 @@ printf 'precious : 1\n' > "$root/victim"
 chown "root:$group" "$root/victim"
 chmod 0664 "$root/victim"
 ln "$root/victim" "$root/shared/linked_scores"
-as_installed linked_scores lock journal
+as_installed linked_scores lock journal pending
 out=$(as_player "$player" HOME="$root/home" -- "$root/bin/probe" "$root/shared" linked_scores 12)
 echo "$out"
 check "the linked table was refused: the result went to the home file" grep -qx "$player : 12" "$root/home/.linked_scores"

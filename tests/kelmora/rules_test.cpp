@@ -284,11 +284,13 @@ std::vector<score_entry> table_from(const std::string& text, int most = table_ro
     return table;
 }
 
-TEST(ScoreTable, AMalformedLineEndsTheTable) {
-    auto table = table_from("ann : 30\nbob : 20\nthis line is broken\ncid : 10\n");
-    ASSERT_EQ(table.size(), 2u);
+TEST(ScoreTable, AMalformedLineIsSkippedAndTheEntriesAfterItShown) {
+    auto table = table_from("ann : 30\nbob : 20\nthis line is broken\ncid : 10\nover : 9223372036854775808\ndee : 5\n");
+    ASSERT_EQ(table.size(), 4u);
     EXPECT_STREQ(table[1].name, "bob");
     EXPECT_EQ(table[1].score, 20);
+    EXPECT_STREQ(table[2].name, "cid");
+    EXPECT_STREQ(table[3].name, "dee");
     EXPECT_TRUE(table_from("").empty());
     EXPECT_EQ(table_from("a : -5\nb : x\n").size(), 1u);
 }

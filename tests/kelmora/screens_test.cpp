@@ -427,11 +427,12 @@ TEST_F(ScoreTableScreen, WithoutColoursOnlyRowsFiveAndNineShowAHighlight) {
     }
 }
 
-TEST_F(ScoreTableScreen, AMalformedLineEndsTheTableAndAtMostTenShow) {
+TEST_F(ScoreTableScreen, AMalformedLineIsSkippedAndAtMostTenShow) {
     virtual_screen s(24, 80);
     show_score_file(file_of("ann : 3\nbob : 2\nnot a score line\ncid : 1\n"));
     EXPECT_EQ(s.text(3, 1, 3), "bob");
-    EXPECT_EQ(trimmed(s.text(4, 1, 78)), "");
+    EXPECT_EQ(s.text(4, 1, 3), "cid");
+    EXPECT_EQ(trimmed(s.text(5, 1, 78)), "");
 
     std::string text;
     for (int i = 0; i < 12; ++i) text += "p" + std::to_string(i) + " : -" + std::to_string(i) + "\n";

@@ -1,0 +1,87 @@
+// The held shared table.
+#include "shared_table.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "score_merge.h"
+#include "store_io.h"
+
+using namespace store;
+
+namespace {
+
+// Shared tables the store creates: only the games group may open a lock file
+// or a file of waiting results (anyone who can open one can hold its lock),
+// and a table must be the group's to write in place.
+constexpr mode_t shared_lock_mode = 0640;
+constexpr mode_t shared_table_mode = 0664;
+constexpr mode_t shared_pending_mode = 0660;
+
+bool open_shared(const char* dir, const char* file_name, table_files& f) {
+    f.close_all();
+    f.name = file_name;
+    f.dir = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat dir_st, st, table_st;
+    if (f.dir < 0 || fstat(f.dir, &dir_st) != 0) {
+        f.close_all();
+        return false;
+    }
+    bool created = false;
+    // A lock file is only ever locked, never written, so a second name does it no harm.
+    f.lock = open_shared_file(f.dir, dir_st, f.lock_name().c_str(), O_RDONLY, shared_lock_mode, &st, &created, false);
+    f.table = f.lock < 0 ? -1 : open_shared_file(f.dir, dir_st, file_name, O_RDWR, shared_table_mode, &table_st, &created);
+    f.journal = f.table < 0 ? -1
+                            : open_shared_file(f.dir, dir_st, f.journal_name().c_str(), O_RDWR,
+                                               table_st.st_mode & 0666, &st, &created);
+    for (int i = 0; i < pending_files; ++i)
+        f.pending[i] = f.journal < 0 ? -1
+                                     : open_shared_file(f.dir, dir_st, f.pending_name(i).c_str(), O_RDWR,
+                                                        shared_pending_mode, &st, &created);
+    if (!f.has_pending()) {
+        f.close_all();
+        return false;
+    }
+    if (created) sync_directory(f.dir);
+    // Only now can files be removed here; a merge under way elsewhere is left alone.
+    if (flock(f.lock, LOCK_EX | LOCK_NB) == 0) {
+        clear_leftovers(f.dir, f.name);
+        flock(f.lock, LOCK_UN);
+    }
+    return true;
+}
+
+struct held_table {
+    std::string dir;
+    table_files files;
+};
+
+held_table held;
+
+}  // namespace
+
+bool hold_shared_table(const char* dir, const char* file_name) {
+    held.dir = dir;
+    return open_shared(dir, file_name, held.files);
+}
+
+void release_shared_table() {
+    held.files.close_all();
+    held.dir.clear();
+}
+
+int8_t merge_shared(const char* dir, const char* file_name, int64_t score, int8_t table_size) {
+    if (held.files.table >= 0 && held.dir == dir && held.files.name == file_name)
+        return merge_held(held.files, score, table_size);
+    // Nothing held: a process without extra ids opens the same files now.
+    table_files f;
+    if (!open_shared(dir, file_name, f)) {
+        replace_stream(nullptr);
+        return score_failed;
+    }
+    return merge_held(f, score, table_size);
+}
