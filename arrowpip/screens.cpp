@@ -40,7 +40,8 @@ void draw_final_board(const game& g) {
     draw_banner();
     put_format(5, 0, COLS, "Score: %" PRId64, g.score);
     draw_stopped(g);
-    put(23, 0, "Press any key to continue:");
+    // The board's last row, or the terminal's on a short one: the wait's text must show.
+    put(line_on_screen({23, 0}, LINES).at.row, 0, "Press any key to continue:");
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ void show_gameplay_help() {
         "screen will soon stop. You have to aim for the",
         "center of the target using the moving letters.",
     };
-    show_help_page(framed_page{.frame_attr = A_STANDOUT | palette[2], .screen_attr = A_NORMAL, .lines = lines});
+    show_help_page(framed_page{.frame_attr = inverse_attr() | palette[2], .screen_attr = A_NORMAL, .lines = lines});
 }
 
 bool finish_game(const game& g) {
@@ -113,9 +114,9 @@ bool show_game_end(const game& g) {
     end.screen.kind = score_screen::framed;
     end.screen.failure_text = "Could not open score file.";
     end.screen.score = g.score;
-    end.screen.frame_attr = A_STANDOUT | palette[2];
+    end.screen.frame_attr = inverse_attr() | palette[2];
     end.question = "Wanna play again? (y/n)";
-    end.question_attr = palette[0] | A_STANDOUT;
+    end.question_attr = palette[0] | inverse_attr();
     end.question_at = {23, 29};
     return end_game(end);
 }

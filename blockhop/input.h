@@ -5,7 +5,7 @@ namespace blockhop {
 
 enum class key_action { none, hop, quit, help };
 
-// Enter (or the keypad's) hops, 'q' ends the game, F1 or '?' shows the help; any other key, or none, means nothing.
+// Enter (or the keypad's) hops, 'q' (or 'Q') ends the game, F1 or '?' shows the help; any other key, or none, means nothing.
 key_action meaning_of(int key);
 
 }  // namespace blockhop

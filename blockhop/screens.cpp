@@ -18,8 +18,8 @@ attr_t player_colour = 0;
 
 namespace {
 
-// Only pair 1 is drawn with; without colours the help page's border still stands out.
-attr_t help_frame_attr = A_STANDOUT;
+// Only pair 1 is drawn with; without colours the help page's border is still a band of reverse video.
+attr_t help_frame_colour = A_NORMAL;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void init_palette() {
     init_pair(4, COLOR_MAGENTA, -1);
     init_pair(5, COLOR_BLUE, -1);
     player_colour = COLOR_PAIR(1);
-    help_frame_attr = A_STANDOUT | COLOR_PAIR(1);
+    help_frame_colour = COLOR_PAIR(1);
 }
 
 void draw_square(int top, int left) { draw_box(top, left, top + square_last_row, left + square_last_col); }
@@ -74,7 +74,7 @@ void draw_hop(const world& w, const flight& f) {
 
 void show_gameplay_help() {
     static const char* const lines[] = {"Jump from square to square using enter key."};
-    const framed_page page{.frame_attr = help_frame_attr, .screen_attr = A_NORMAL, .lines = lines};
+    const framed_page page{.frame_attr = inverse_attr() | help_frame_colour, .screen_attr = A_NORMAL, .lines = lines};
     const redraw_fn redraw = [&] { draw_help_page(page); };
     draw_help_page(page);
     flushinp();

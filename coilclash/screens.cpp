@@ -52,8 +52,9 @@ void draw_arena(const duel& g) {
     draw_border(board);
     put_format(1, 16, COLS, "Computer's wins: %d", g.computer.wins);
     put_format(2, 16, COLS, "Your wins: %d", g.player.wins);
-    const chtype computer_cell = ' ' | A_STANDOUT | static_cast<chtype>(g.computer.color);
-    const chtype player_cell = ' ' | A_STANDOUT | static_cast<chtype>(g.player.color);
+    // Snakes are blocks of blanks: only reverse video shows them on every terminal.
+    const chtype computer_cell = ' ' | inverse_attr() | static_cast<chtype>(g.computer.color);
+    const chtype player_cell = ' ' | inverse_attr() | static_cast<chtype>(g.player.color);
     for (int r = 0; r < board.len; ++r) {
         for (int c = 0; c < board.wid; ++c) {
             const int owner = board.at({r, c}) / 4;

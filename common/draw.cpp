@@ -1,6 +1,8 @@
 // Drawing helpers; every character goes through a cursor move, so a small terminal clips.
 #include "draw.h"
 
+#include <langinfo.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -66,17 +68,56 @@ void put_clipped(int row, int col, int end, const char* text, attr_t attr) {
     wattr_set(stdscr, saved_attrs, saved_pair, nullptr);
 }
 
+attr_t inverse_attr() {
+    const char* reverse = tigetstr("rev");
+    return reverse != nullptr && reverse != reinterpret_cast<char*>(-1) ? A_REVERSE : A_STANDOUT;
+}
+
+namespace {
+
+bool utf8_locale() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+void put(int row, int col, line_glyph glyph, attr_t attr) {
+    if (wmove(stdscr, row, col) != OK) return;
+    if (utf8_locale()) {
+        static constexpr wchar_t unicode[] = {L'\x2500', L'\x2502', L'\x250c', L'\x2510',
+                                              L'\x2514', L'\x2518', L'\x253c'};
+        const wchar_t text[2] = {unicode[static_cast<int>(glyph)], L'\0'};
+        cchar_t cell;
+        setcchar(&cell, text, attr & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attr)), nullptr);
+        wadd_wch(stdscr, &cell);
+        return;
+    }
+    // The ACS_ names read the terminal's table, so they are known only once curses runs.
+    chtype c = ACS_PLUS;
+    switch (glyph) {
+    case line_glyph::hline: c = ACS_HLINE; break;
+    case line_glyph::vline: c = ACS_VLINE; break;
+    case line_glyph::ulcorner: c = ACS_ULCORNER; break;
+    case line_glyph::urcorner: c = ACS_URCORNER; break;
+    case line_glyph::llcorner: c = ACS_LLCORNER; break;
+    case line_glyph::lrcorner: c = ACS_LRCORNER; break;
+    case line_glyph::plus: break;
+    }
+    waddch(stdscr, c | attr);
+}
+
 void draw_box(int top, int left, int bottom, int right) {
     for (int y = top; y <= bottom; ++y) {
-        put(y, left, ACS_VLINE);
-        put(y, right, ACS_VLINE);
+        put(y, left, line_glyph::vline);
+        put(y, right, line_glyph::vline);
     }
     for (int x = left; x <= right; ++x) {
-        put(top, x, ACS_HLINE);
-        put(bottom, x, ACS_HLINE);
+        put(top, x, line_glyph::hline);
+        put(bottom, x, line_glyph::hline);
     }
-    put(top, left, ACS_ULCORNER);
-    put(bottom, left, ACS_LLCORNER);
-    put(top, right, ACS_URCORNER);
-    put(bottom, right, ACS_LRCORNER);
+    put(top, left, line_glyph::ulcorner);
+    put(bottom, left, line_glyph::llcorner);
+    put(top, right, line_glyph::urcorner);
+    put(bottom, right, line_glyph::lrcorner);
 }

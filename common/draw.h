@@ -15,6 +15,23 @@ void dot_row(int row);
 // One cell, skipped when it falls outside the window.
 void put(int row, int col, chtype c);
 
+// The attribute of cells meant as solid blocks or highlights (a snake, a
+// cursor, a selection, a frame of blanks): reverse video, which every
+// terminal description with it shows as such; standout only where the
+// terminal has no reverse video. Standout is what the description makes it:
+// italics under screen-256color, where blanks in standout do not show at all.
+attr_t inverse_attr();
+
+// The line-drawing characters the programs draw with.
+enum class line_glyph { hline, vline, ulcorner, urcorner, llcorner, lrcorner, plus };
+
+// One line-drawing character, skipped when it falls outside the window. In a
+// UTF-8 locale it is the Unicode box character, whatever the terminal
+// description's line-drawing set is (TERM=ansi's is code page 437, which a
+// UTF-8 terminal shows as Latin letters); in any other locale it is the
+// description's own. `attr` is added to the window's attributes.
+void put(int row, int col, line_glyph glyph, attr_t attr = A_NORMAL);
+
 // Text one byte a cell, each cell after a cursor move of its own: whatever
 // falls outside the window is skipped, and nothing wraps onto the next row.
 // The window's own attributes still apply; `attr` is added to them.

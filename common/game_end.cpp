@@ -1,23 +1,35 @@
 // The end of play: score, table, question, answer.
 #include "game_end.h"
 
+#include <cstring>
+
 #include "draw.h"
 #include "games.h"
 #include "score_store.h"
 #include "waits.h"
 
-question_spot line_on_screen(page_end wanted, int lines) {
-    if (wanted.row <= lines - 1) return {wanted, false};
-    return {{lines - 1, wanted.col}, true};
+question_spot line_on_screen(page_end wanted, int lines, int width, int cols) {
+    question_spot spot{wanted, false};
+    if (wanted.row > lines - 1) spot = {{lines - 1, wanted.col}, true};
+    if (width > 0 && spot.at.col > 0 && spot.at.col + width > cols) {
+        spot.at.col = cols - width > 0 ? cols - width : 0;
+        spot.moved = true;
+    }
+    return spot;
 }
 
-question_spot question_place(const game_end& end, page_end table, int lines) {
+question_spot question_place(const game_end& end, page_end table, int lines, int cols) {
     page_end at = end.question_at;
     if (end.file_name != nullptr && end.screen.kind == score_screen::printed) {
         at.row = table.row + end.rows_below_table;
         at.col = end.rows_below_table > 0 ? 0 : table.col;
     }
-    return line_on_screen(at, lines);
+    const question_spot spot = line_on_screen(at, lines);
+    // On its own row the question keeps its column, cut at the edge like any
+    // text, so as not to cover the result beside it; on the last row, which is
+    // cleared for it, it moves left as far as it must to show whole.
+    if (!spot.moved) return spot;
+    return {line_on_screen(spot.at, lines, static_cast<int>(std::strlen(end.question)), cols).at, true};
 }
 
 game_end end_of_game(const char* program) {
@@ -29,12 +41,12 @@ game_end end_of_game(const char* program) {
     return end;
 }
 
-bool declines_another_game(int key) { return key == 'n' || key == 'N' || key == 'q'; }
+bool declines_another_game(int key) { return key == 'n' || key == 'N' || key == 'q' || key == 'Q'; }
 
 namespace {
 
 void ask(const game_end& end, page_end table) {
-    const question_spot spot = question_place(end, table, LINES);
+    const question_spot spot = question_place(end, table, LINES, COLS);
     const page_end at = spot.at;
     // Moved onto a row the page took, the rest of that row would read as part of the question.
     if (spot.moved && wmove(stdscr, at.row, at.col) == OK) wclrtoeol(stdscr);

@@ -32,17 +32,23 @@ struct game_end {
 // the table's size, or none. Every other field is left to the game.
 game_end end_of_game(const char* program);
 
-// Where a line goes: where it belongs, or on the last row of a terminal too short for that.
+// Where a line goes: where it belongs, or on the last row of a terminal too
+// short for that; a line of `width` columns that would run off the right edge
+// of a terminal `cols` wide starts further left, at column 0 at the least. A
+// question nobody can see would leave the game waiting for an answer.
 struct question_spot {
     page_end at;
-    bool moved;  // onto the last row, which the page may have taken
+    bool moved;  // onto the last row or to the left, where the page may have drawn
 };
-question_spot line_on_screen(page_end wanted, int lines);
+question_spot line_on_screen(page_end wanted, int lines, int width = 0, int cols = 0);
 
-// Where the question goes, after a table ending at `table` (ignored without one).
-question_spot question_place(const game_end& end, page_end table, int lines);
+// Where the question goes, after a table ending at `table` (ignored without
+// one): where it belongs, or on the last row, as far left as it must be to
+// show whole, when that is off the screen.
+question_spot question_place(const game_end& end, page_end table, int lines, int cols);
 
-// 'n', 'N' and 'q' decline another game.
+// 'n', 'N', 'q' and 'Q' decline another game: a 'Q' typed with Caps Lock on
+// must not start one.
 bool declines_another_game(int key);
 
 // Saves the score and shows the table (a game with one), then asks; true

@@ -14,6 +14,9 @@ key_direction direction_of_key(int key) {
     } table[] = {
         {'k', up},   {'w', up},   {KEY_UP, up},       {'j', down},  {'s', down},  {KEY_DOWN, down},
         {'h', left}, {'a', left}, {KEY_LEFT, left}, {'l', right}, {'d', right}, {KEY_RIGHT, right},
+        // With Caps Lock on.
+        {'K', up},   {'W', up},   {'J', down},      {'S', down},  {'H', left},  {'A', left},
+        {'L', right}, {'D', right},
     };
     for (const auto& entry : table)
         if (entry.key == key) return entry.dir;
@@ -30,3 +33,5 @@ void throttle_key(int key, throttle_order order) {
 void throttle_repeat(int key, int previous_key) {
     if (key == previous_key) throttle_key(key);
 }
+
+bool is_quit_key(int key) { return key == 'q' || key == 'Q' || key == 27; }

@@ -7,7 +7,7 @@
 bool is_move_key(int key);
 
 // The direction keys every game that steers or moves a cursor shares: hjkl,
-// wasd and the arrows. A game turns these into its own directions and gives
+// wasd (in either case: Caps Lock must not stop a game) and the arrows. A game turns these into its own directions and gives
 // meanings of its own to the keys left over.
 enum class key_direction { none, up, down, left, right };
 key_direction direction_of_key(int key);
@@ -46,3 +46,6 @@ void throttle_key(int key, throttle_order order = throttle_order::sleep_then_dis
 
 // Only a key that repeats the previous tick's, as a held key's auto-repeat does.
 void throttle_repeat(int key, int previous_key);
+
+// The quit key of the programs that quit at once: 'q' in either case, or a lone ESC.
+bool is_quit_key(int key);

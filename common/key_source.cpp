@@ -1,6 +1,7 @@
 // read_key: resizes, escape sequences, mouse reports and a lost terminal dealt with once.
 #include "key_source.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "input_mode.h"
@@ -19,8 +20,9 @@ terminal_watch watch;
 // from its description, a mouse report curses was not left to read. Returns
 // the bytes, the ESC first; the ESC alone when nothing followed it. A key
 // curses recognised after the ESC stands as a NUL, which no sequence has.
-// Curses keeps the rest of a sequence it did not recognise, so what belongs
-// to it needs no waiting, and a lone ESC is told at once.
+// Curses keeps the rest of a sequence it did not recognise, so a lone ESC is
+// told at once; once a sequence has begun, what is left of it is waited for
+// as long as an ESC waits, so that a slow link does not split it.
 std::string escape_sequence(WINDOW* w) {
     std::string seq(1, static_cast<char>(key_escape));
     const auto next = [&](int wait_ms) {
@@ -28,21 +30,22 @@ std::string escape_sequence(WINDOW* w) {
         if (c != ERR) seq += c <= 0xff ? static_cast<char>(c) : '\0';
         return c;
     };
+    const int wait = get_escdelay();
     const int first = next(0);
     if (first == '[') {
         // Parameters and intermediates up to the final byte; an X10 mouse report
-        // ("ESC [ M" and three raw bytes) carries its data after the final byte.
-        int c = next(0);
-        // The rest of a mouse report is surely on its way: waiting for it as
-        // long as an ESC waits keeps a report split by a slow link whole.
-        const int wait = c == 'M' || c == '<' ? get_escdelay() : 0;
+        // ("ESC [ M" and three raw bytes) carries its data after the final byte,
+        // and the Linux console's function keys (ESC [ [ A) have a second '['.
+        int c = next(wait);
         const bool x10_mouse = c == 'M';
-        while (c != ERR && !(c >= 0x40 && c <= 0x7e)) c = next(wait);
+        if (c == '[') c = next(wait);
+        else
+            while (c != ERR && !(c >= 0x40 && c <= 0x7e)) c = next(wait);
         if (x10_mouse)
             for (int i = 0; i < 3 && next(wait) != ERR; ++i) {
             }
     } else if (first == 'O') {
-        next(0);
+        next(wait);
     } else if (first == ']') {
         // A string up to BEL or ESC backslash.
         for (int c = next(0); c != ERR && c != '\a'; c = next(0)) {
@@ -55,10 +58,55 @@ std::string escape_sequence(WINDOW* w) {
     return seq;
 }
 
-// The key an escape sequence stands for: ESC alone, KEY_MOUSE for a report the
-// program takes as a key, ERR for anything to drop.
-int key_of_sequence(const std::string& seq) {
+struct sequence_key {
+    std::string_view seq;
+    int key;
+};
+
+// What the common terminals send, in each of their modes, for the keys the
+// programs read. Curses knows only the sequences of the terminal's
+// description, and those of one mode: a terminal that ignores the switch to
+// application mode, or a description that leaves a key out, would lose them.
+constexpr sequence_key known_sequences[] = {
+    // Cursor keys: normal mode (CSI), then application mode (SS3).
+    {"\033[A", KEY_UP}, {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP}, {"\033OB", KEY_DOWN}, {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+    // Home and End: both cursor modes, then the editing keypad of vt220 and
+    // Linux (1 ~, 4 ~) and of rxvt (7 ~, 8 ~).
+    {"\033[H", KEY_HOME}, {"\033OH", KEY_HOME}, {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
+    {"\033[F", KEY_END}, {"\033OF", KEY_END}, {"\033[4~", KEY_END}, {"\033[8~", KEY_END},
+    // The keypad in application mode: its digits, Enter and signs stand for
+    // the characters printed on them.
+    {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
+    {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
+    {"\033OM", '\n'}, {"\033Oj", '*'}, {"\033Ok", '+'}, {"\033Ol", ','}, {"\033Om", '-'},
+    {"\033On", '.'}, {"\033Oo", '/'}, {"\033OX", '='},
+    // F1 to F4: xterm and vt100 (SS3), vt220 and rxvt (CSI n ~), the Linux console.
+    {"\033OP", KEY_F(1)}, {"\033OQ", KEY_F(2)}, {"\033OR", KEY_F(3)}, {"\033OS", KEY_F(4)},
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+    {"\033[[A", KEY_F(1)}, {"\033[[B", KEY_F(2)}, {"\033[[C", KEY_F(3)}, {"\033[[D", KEY_F(4)},
+};
+
+// A key curses read by the terminal's description, made the key its sequence
+// stands for. The descriptions do not agree on the keypad: xterm's upper-left
+// key (KEY_A1) sends the '7' key's ESC O w, vt100's the '1' key's ESC O q, and
+// xterm's other keypad keys come back as codes of their own past KEY_MAX; so
+// the sequence decides, not the code.
+int key_of_code(int key) {
+    if (key < KEY_MIN) return key;
+    char* bound = keybound(key, 0);
+    const int meant = bound != nullptr ? key_of_sequence(bound) : ERR;
+    free(bound);
+    if (meant != ERR) return meant;
+    return key == KEY_ENTER ? '\n' : key;
+}
+
+// The key an escape sequence stands for: ESC alone, a key of known_sequences,
+// KEY_MOUSE for a report the program takes as a key, ERR for anything to drop.
+int key_or_report(const std::string& seq) {
     if (seq.size() == 1) return key_escape;
+    const int key = key_of_sequence(seq);
+    if (key != ERR) return key;
     if (mouse_reports_taken() == mouse_keys::curses) return ERR;
     const auto report = decode_mouse_report(seq);
     if (!report || !is_mouse_key(*report)) return ERR;
@@ -67,6 +115,12 @@ int key_of_sequence(const std::string& seq) {
 }
 
 }  // namespace
+
+int key_of_sequence(std::string_view seq) {
+    for (const sequence_key& known : known_sequences)
+        if (known.seq == seq) return known.key;
+    return ERR;
+}
 
 void repaint() {
     redrawwin(stdscr);
@@ -79,14 +133,16 @@ int read_key(WINDOW* w, const redraw_fn& redraw) {
         watch.note_read(key, current_input_mode() != input_mode::paced && wgetdelay(w) < 0);
         if (watch.terminal_gone()) leave_lost_terminal();
         if (key == key_escape) {
-            key = key_of_sequence(escape_sequence(w));
+            key = key_or_report(escape_sequence(w));
             if (key != ERR) return key;
             continue;
         }
         // Curses no longer reads reports then; one it was handed some other way
         // (ungetmouse) has no report of read_key's to go with it.
         if (key == KEY_MOUSE && mouse_reports_taken() != mouse_keys::curses) continue;
-        if (key != KEY_RESIZE) return key;
+        // Without nl(), or from a terminal that sends it raw, Enter is a carriage return.
+        if (key == '\r') return '\n';
+        if (key != KEY_RESIZE) return key_of_code(key);
         prepare_quit_strings();
         if (redraw) redraw();
         else repaint();

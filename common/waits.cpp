@@ -53,7 +53,8 @@ void drop_keys_typed_ahead(WINDOW* w, const redraw_fn& put_back) {
     const int delay = wgetdelay(w);
     const auto until = clock::now() + std::chrono::milliseconds(after_play_deaf_ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
+        // Rounded up: a deaf time cut down to whole milliseconds would end up to one early.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now()).count();
         if (left <= 0) break;
         wtimeout(w, static_cast<int>(left));
         if (read_key(w, put_back) == ERR) break;

@@ -20,6 +20,7 @@ command command_of_key(int key) {
         key, directions_as<command>{
                  .none = command::none, .up = command::up, .down = command::down, .left = command::left, .right = command::right});
     if (move != command::none) return move;
+    if (is_quit_key(key)) return command::quit;
     switch (key) {
     case '\n':
     case KEY_ENTER:
@@ -30,9 +31,6 @@ command command_of_key(int key) {
     case '!':
     case KEY_F(2):
         return command::gameplay_help;
-    case 'q':
-    case 27:
-        return command::quit;
     default:
         return command::none;
     }

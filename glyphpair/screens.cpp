@@ -46,10 +46,11 @@ void draw_tile_box(int row, int col) { draw_box(row, col, row + 9, col + 17); }
 
 void draw_board(const board& b, int row, int col) {
     draw_tile_box(row, col);
+    const attr_t cursor = inverse_attr();
     for (int i = 0; i < board_rows; ++i)
         for (int j = 0; j < board_cols; ++j) {
             chtype c = face_up(b, i, j) ? static_cast<chtype>(b.tiles[i][j]) : '.';
-            if (b.cursor.row == i && b.cursor.col == j) c |= A_STANDOUT;
+            if (b.cursor.row == i && b.cursor.col == j) c |= cursor;
             put(row + 1 + i, col + 1 + j, c);
         }
 }

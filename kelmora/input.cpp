@@ -3,23 +3,24 @@
 
 #include <curses.h>
 
+#include "key_meanings.h"
+
 namespace kelmora {
 
 list_move list_key(int key) {
+    if (is_quit_key(key)) return list_move::leave;
     switch (key) {
     case KEY_UP:
     case 'w':
+    case 'W':
         return list_move::up;
     case KEY_DOWN:
     case 's':
+    case 'S':
         return list_move::down;
-    // Only newline: KEY_ENTER and carriage return choose nothing, and with the
-    // terminal's usual settings the Enter key arrives as a newline.
+    // Every form of Enter (CR, LF, the keypad's) reaches here as a newline.
     case '\n':
         return list_move::choose;
-    case 'q':
-    case 27:
-        return list_move::leave;
     default:
         return list_move::none;
     }
@@ -31,6 +32,20 @@ name_edit name_key(int key) {
     if (key == 8 || key == KEY_BACKSPACE || key == 127) return name_edit::erase;
     if (name_char(key)) return name_edit::type;
     return name_edit::none;
+}
+
+const char* name_hint(const name_entry& name, name_edit edit) {
+    switch (edit) {
+    case name_edit::none:
+        return "Only letters a-z and digits 0-9";
+    case name_edit::type:
+        return name.length >= typed_name_max ? "At most 25 characters" : nullptr;
+    case name_edit::take:
+        return name_ready(name) ? nullptr : "Type a name first";
+    case name_edit::erase:
+        return nullptr;
+    }
+    return nullptr;
 }
 
 }  // namespace kelmora

@@ -36,6 +36,7 @@ int main(int argc, char**) {
     fflush(stdout);
 
     if (start_curses()) init_palette();
+    else init_plain_palette();
     enter_player_name();
     for (;;) {
         int k = list_menu(menu_items, "Main Menu");

@@ -28,6 +28,8 @@ void init_palette() {
     for (int i = 0; i < 4; ++i) palette[i] = COLOR_PAIR(i + 1);
 }
 
+void init_plain_palette() { palette[1] = inverse_attr(); }
+
 namespace {
 
 // Names and titles may hold multi-byte characters.
@@ -70,7 +72,7 @@ void draw_list(const char* items, const char* title, const list_view& view) {
         int row = 2 + j;
         int k = view.top + j;
         nth_item(items, k, item);
-        put(row, 1, item, k == view.sel ? palette[row % 4] | A_STANDOUT : A_NORMAL);
+        put(row, 1, item, k == view.sel ? palette[row % 4] | inverse_attr() : A_NORMAL);
     }
     wrefresh(stdscr);
 }
@@ -159,22 +161,27 @@ void launch_game(int k) {
     next_key([&] { draw_not_run(name.c_str(), place); });
 }
 
-void draw_name_entry(const name_entry& name) {
+void draw_name_entry(const name_entry& name, const char* hint) {
     werase(stdscr);
     draw_backdrop();
     put(LINES / 2 - 2, COLS / 2 - 15, "Enter a name, then press enter", A_NORMAL);
     put_string(LINES / 2, (COLS - shown_width(name)) / 2, name.player_name, A_NORMAL);
+    if (hint != nullptr) put(LINES / 2 + 2, (COLS - static_cast<int>(strlen(hint))) / 2, hint, A_NORMAL);
     wrefresh(stdscr);
 }
 
 void enter_player_name() {
     name_entry name;
     start_name(name, getenv("USER"));
-    auto draw = [&] { draw_name_entry(name); };
+    // Shown from a dropped key until the next key that is taken.
+    const char* hint = nullptr;
+    auto draw = [&] { draw_name_entry(name, hint); };
     for (;;) {
         draw();
         int key = next_key(draw);
-        if (apply_edit(name, name_key(key), key)) {
+        const name_edit edit = name_key(key);
+        hint = name_hint(name, edit);
+        if (apply_edit(name, edit, key)) {
             setenv("KM_PLAYER", name.player_name, 1);
             return;
         }

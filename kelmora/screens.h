@@ -20,6 +20,11 @@ extern attr_t palette[4];
 // Sets up the four colour pairs (on black) and the palette.
 void init_palette();
 
+// Without colours: the palette's one attribute that stands out (the titles,
+// a band in four, the player's rows, the selection) is reverse video where the
+// terminal has it, not the description's standout, which may be italics.
+void init_plain_palette();
+
 // Running bands of the four colours in reverse video around the whole screen.
 void draw_screen_border();
 
@@ -41,7 +46,8 @@ void launch_game(int k);
 void draw_not_run(const char* name, beside why);
 
 // The name-entry screen as it stands.
-void draw_name_entry(const name_entry& name);
+// `hint`, when not null, goes on a line of its own under the name.
+void draw_name_entry(const name_entry& name, const char* hint = nullptr);
 
 // Asks for the player's name and exports it as KM_PLAYER.
 void enter_player_name();

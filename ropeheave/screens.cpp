@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "draw.h"
 #include "help_page.h"
@@ -87,19 +88,24 @@ void draw_art(int8_t row, int8_t col, const char* text, int pose) {
 }
 
 void draw_field(const race& r) {
-    for (int y = 0; y < 24; ++y) put(y, 40, ACS_VLINE);
+    for (int y = 0; y < 24; ++y) put(y, 40, line_glyph::vline);
     draw_art(0, 0, banner_art, 0);
     draw_art(12, r.rope_pos, figure_art, r.level % 4);
     // The texts come last: from level 4 on the block lies on the figure's rows,
     // and a figure drawn over it would cover the end of a long score.
-    const int x = r.rope_pos - 10;
+    // The characters to type must show on any terminal: on a short one the
+    // queue takes the last row, and the block of texts moves up with it.
+    const int queue_row = r.level + 16;
+    const page_end queue_at = line_on_screen({queue_row, r.rope_pos - 10}, LINES, static_cast<int>(strlen(r.queue)), COLS).at;
+    const int up = queue_row - queue_at.row;
+    const int x = queue_at.col;
     char line[32];
-    put(r.level + 15, x, "Type!");
-    put(r.level + 16, x, r.queue);
+    put(r.level + 15 - up, x, "Type!");
+    put(queue_at.row, x, r.queue);
     snprintf(line, sizeof line, "Score: %" PRId64, r.score);
-    put(r.level + 11, x, line);
+    put(r.level + 11 - up, x, line);
     snprintf(line, sizeof line, "Level: %d", r.level);
-    put(r.level + 12, x, line);
+    put(r.level + 12 - up, x, line);
 }
 
 void show_gameplay_help() {

@@ -11,6 +11,8 @@ key_meaning meaning_of(int key) {
     const uint8_t dir = direction_of_key(
         key, directions_as<uint8_t>{.none = DIR_NONE, .up = DIR_UP, .down = DIR_DOWN, .left = DIR_LEFT, .right = DIR_RIGHT});
     if (dir != DIR_NONE) return {key_action::steer, dir};
+    // A lone ESC: read_key drops Alt keys and unknown sequences.
+    if (is_quit_key(key)) return {key_action::quit};
     switch (key) {
     case '?':
     case KEY_F(1):
@@ -20,9 +22,6 @@ key_meaning meaning_of(int key) {
         return {key_action::gameplay_help};
     case 'e':
         return {key_action::stop_flashing};
-    case 'q':
-    case 27:  // a lone ESC: read_key drops Alt keys and unknown sequences
-        return {key_action::quit};
     default:
         return {};
     }

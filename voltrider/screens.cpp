@@ -27,38 +27,51 @@ const char* const banner_rows[2] = {
     " \\/oltrider",
 };
 
-chtype vehicle_glyph(const game& g) {
+// What a cell shows: a character, or the line-drawing cross of the trail and
+// the vehicle, with its attributes.
+struct cell_look {
+    chtype ch = ' ';
+    bool cross = false;
+    attr_t attr = A_NORMAL;
+};
+
+void put_look(int row, int col, const cell_look& look) {
+    if (look.cross) put(row, col, line_glyph::plus, look.attr);
+    else put(row, col, look.ch | look.attr);
+}
+
+cell_look vehicle_glyph(const game& g) {
     switch (look_of_vehicle(g)) {
     case vehicle_look::immune:
-        return ACS_PLUS | flash_colours[flash_step];
+        return {.cross = true, .attr = flash_colours[flash_step]};
     case vehicle_look::flying:
-        return ACS_PLUS | A_BOLD;
+        return {.cross = true, .attr = A_BOLD};
     case vehicle_look::no_trail:
-        return ACS_PLUS;
+        return {.cross = true};
     case vehicle_look::plain:
         break;
     }
-    return ACS_PLUS | A_STANDOUT;
+    return {.cross = true, .attr = inverse_attr()};
 }
 
-chtype cell_glyph(int8_t value) {
+cell_look cell_glyph(int8_t value) {
     switch (value) {
     case CELL_FLIGHT:
-        return '?';
+        return {.ch = '?'};
     case CELL_NOTRAIL:
-        return '&';
+        return {.ch = '&'};
     case CELL_BOMB:
-        return '8';
+        return {.ch = '8'};
     case CELL_BONUS:
-        return 'B';
+        return {.ch = 'B'};
     case CELL_STOP:
-        return 'S';
+        return {.ch = 'S'};
     case CELL_IMMUNITY:
-        return '%' | flash_colours[flash_step];
+        return {.ch = '%', .attr = flash_colours[flash_step]};
     case CELL_TRAIL:
-        return ACS_PLUS;
+        return {.cross = true};
     default:
-        return ' ';
+        return {};
     }
 }
 
@@ -105,11 +118,12 @@ void draw_cells(const game& g) {
     for (int r = 0; r < g.arena_rows; ++r) {
         for (int c = 0; c < g.arena_cols; ++c) {
             int8_t v = g.cell(r, c);
-            chtype ch;
-            if (v < 0) ch = ' ' | A_STANDOUT | flash_colours[(-v) % 6];
-            else if (r == g.vehicle_row && c == g.vehicle_col) ch = vehicle_glyph(g);
-            else ch = cell_glyph(v);
-            put(r + arena_top, c + 1, ch);
+            cell_look look;
+            // An explosion is a block of blanks.
+            if (v < 0) look = {.attr = inverse_attr() | flash_colours[(-v) % 6]};
+            else if (r == g.vehicle_row && c == g.vehicle_col) look = vehicle_glyph(g);
+            else look = cell_glyph(v);
+            put_look(r + arena_top, c + 1, look);
         }
     }
 }
@@ -158,7 +172,7 @@ void show_explosion(game& g) {
 }
 
 int wait_at_stop(const game& g) {
-    auto draw_stop = [&] { put(g.vehicle_row + arena_top, g.vehicle_col + 1, ACS_PLUS | A_STANDOUT); };
+    auto draw_stop = [&] { put(g.vehicle_row + arena_top, g.vehicle_col + 1, line_glyph::plus, inverse_attr()); };
     draw_stop();
     wrefresh(stdscr);
     const input_mode_scope blocking(input_mode::blocking);

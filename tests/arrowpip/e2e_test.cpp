@@ -73,6 +73,28 @@ TEST(ArrowpipRun, ALetterTakesOneShotInEitherCaseAndEscEndsTheGame) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// On 40x12 the final board's prompt and the question after the table would
+// stand below the screen, or run off its right edge: both take the last row
+// and show whole. 'Q' declines like 'q'.
+TEST(ArrowpipRun, On40x12ThePromptAndTheQuestionTakeTheLastRow) {
+    terminal_run::options o;
+    o.rows = 12;
+    o.cols = 40;
+    terminal_run t(arrowpip(), o);
+    ASSERT_TRUE(t.wait_for("Shots: 10")) << t.screen();
+    ASSERT_TRUE(t.settle());
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for("Press any key to continue:")) << t.screen();
+    EXPECT_EQ(t.row(11).rfind("Press any key to continue:", 0), 0u) << t.screen();
+    ASSERT_TRUE(t.wait_answerable());
+    t.keys({"x"});
+    ASSERT_TRUE(t.wait_for("Wanna play again? (y/n)")) << t.screen();
+    EXPECT_EQ(t.row(11).find("Wanna play again? (y/n)"), 17u) << t.screen();
+    ASSERT_TRUE(t.wait_answerable());
+    t.type("Q");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(ArrowpipRun, HelpPausesASecondQEndsTheGameAndAnyKeyPlaysAgain) {
     terminal_run t(arrowpip());
     {

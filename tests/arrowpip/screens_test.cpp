@@ -121,7 +121,7 @@ TEST_F(ArrowpipScreen, HelpPageIsFramedAndWaitsForAKey) {
     EXPECT_EQ(trimmed(vs.text(3, 1, 78)), "If you hit a letter on keyboard, the letter on the");
     EXPECT_EQ(trimmed(vs.text(4, 1, 78)), "screen will soon stop. You have to aim for the");
     EXPECT_EQ(trimmed(vs.text(5, 1, 78)), "center of the target using the moving letters.");
-    EXPECT_NE(vs.attr(0, 0) & A_STANDOUT, 0u);
+    EXPECT_EQ(vs.attr(0, 0) & (A_REVERSE | A_STANDOUT), A_REVERSE) << "the frame is a band of reverse video";
     EXPECT_EQ(vs.pair(23, 50), 3);
 }
 
@@ -197,7 +197,7 @@ TEST_F(ArrowpipEnd, ANegativeScoreIsRecordedAndShownFlushRight) {
     EXPECT_EQ(trimmed(vs.text(2, 1)), ">>>tester" + std::string(65, '.') + "-2048");
     EXPECT_EQ(vs.text(2, 75, 5), "-2048") << "a minus sign reaches column 79";
     EXPECT_EQ(vs.text(23, 29, 23), "Wanna play again? (y/n)");
-    EXPECT_NE(vs.attr(23, 29) & A_STANDOUT, 0u);
+    EXPECT_EQ(vs.attr(23, 29) & (A_REVERSE | A_STANDOUT), A_REVERSE);
     EXPECT_EQ(vs.pair(23, 29), 1);
 }
 

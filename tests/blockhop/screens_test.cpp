@@ -108,7 +108,7 @@ TEST(BlockhopKeys, EachKeyMeansOneThing) {
         key_action action;
     } cases[] = {
         {'\n', key_action::hop},      {KEY_ENTER, key_action::hop}, {'q', key_action::quit},
-        {'?', key_action::help},      {KEY_F(1), key_action::help}, {'Q', key_action::none},
+        {'?', key_action::help},      {KEY_F(1), key_action::help}, {'Q', key_action::quit},
         {' ', key_action::none},      {KEY_F(2), key_action::none},
         {27, key_action::none},       {ERR, key_action::none},
     };

@@ -124,6 +124,52 @@ TEST(CoilclashE2E, SteeredRightThePlayerEndsAgainstTheRightWall) {
     EXPECT_EQ(exit_status(t), 0);
 }
 
+// screen-256color, a common tmux setting, makes standout italics: snakes of
+// blanks in it would not show at all. They are blanks in reverse video.
+TEST(CoilclashE2E, UnderScreen256colorTheSnakesAreBlocksOfReverseVideo) {
+    terminal_run::options o = with_args({});
+    o.term = "screen-256color";
+    o.env["NO_COLOR"] = "1";  // attributes alone
+    o.gated = true;
+    terminal_run t("/bin/sh", o);
+    ASSERT_TRUE(t.wait_for("Your wins: 0"));
+    ASSERT_TRUE(t.step(3));
+    const std::string attrs = t.frozen_screen_with_attrs();
+    EXPECT_NE(attrs.find("\x1b[7m "), std::string::npos) << "no cell in reverse video:\n" << attrs;
+    EXPECT_EQ(attrs.find("\x1b[3m"), std::string::npos) << "a cell in italics:\n" << attrs;
+    t.keys({"q"});
+    EXPECT_EQ(exit_status(t), 0);
+}
+
+// With Caps Lock on: 'L' steers as 'l' does, 'Q' at the question declines
+// quietly, and 'Q' during play quits.
+TEST(CoilclashE2E, CapitalsSteerAndQuitAsTheirLowerCaseDo) {
+    {
+        auto run = launch();
+        terminal_run& t = *run;
+        ASSERT_TRUE(t.wait_for("Your wins: 0"));
+        t.type("L");
+        ASSERT_TRUE(t.wait_for(question)) << t.screen();
+        const std::regex touching("(\x1b\\[[0-9;]*m)+ +(\x1b\\[[0-9;]*m)+│");
+        std::istringstream rows(t.screen_with_attrs());
+        bool touches = false;
+        std::string line;
+        for (int y = 0; std::getline(rows, line); ++y)
+            if (y >= 4 && y <= 20 && std::regex_search(line, touching)) touches = true;
+        EXPECT_TRUE(touches) << "'L' did not steer right:\n" << t.screen_with_attrs();
+        ASSERT_TRUE(t.wait_answerable());
+        t.type("Q");
+        EXPECT_EQ(exit_status(t), 0);
+        EXPECT_EQ(t.screen().find("Quit."), std::string::npos) << "declined, not quit";
+    }
+    auto run = launch({"-l", "100"});
+    terminal_run& t = *run;
+    ASSERT_TRUE(t.wait_for("Your wins: 0"));
+    t.type("Q");
+    EXPECT_EQ(exit_status(t), 0);
+    EXPECT_NE(t.screen().find("Quit.\nexit status"), std::string::npos) << t.screen();
+}
+
 TEST(CoilclashE2E, AnyOtherAnswerPlaysOnAndNEndsQuietly) {
     auto run = launch();
     terminal_run& t = *run;

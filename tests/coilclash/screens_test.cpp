@@ -37,7 +37,11 @@ TEST(CoilclashKeys, EachKeyMeansOneThing) {
         {27, key_action::quit, 0},             {'?', key_action::controls_help, 0},
         {KEY_F(1), key_action::controls_help, 0}, {'!', key_action::gameplay_help, 0},
         {KEY_F(2), key_action::gameplay_help, 0}, {ERR, key_action::none, 0},
-        {'x', key_action::none, 0},            {'Q', key_action::none, 0},
+        {'x', key_action::none, 0},            {'P', key_action::none, 0},
+        // Caps Lock on.
+        {'Q', key_action::quit, 0},            {'K', key_action::turn, DIR_UP},
+        {'S', key_action::turn, DIR_DOWN},     {'H', key_action::turn, DIR_LEFT},
+        {'D', key_action::turn, DIR_RIGHT},
     };
     for (const row& k : cases) {
         const key_meaning m = meaning_of(k.key);
@@ -64,7 +68,8 @@ TEST(CoilclashColours, SixPairsOnTheDefaultBackground) {
 
 class CoilclashArenaScreen : public testing::Test {
 protected:
-    virtual_screen screen{24, 80};
+    // A common tmux setting, whose standout is italics: snakes of blanks in it would not show.
+    virtual_screen screen{24, 80, "screen-256color"};
     duel g;
 
     void SetUp() override {
@@ -98,7 +103,7 @@ TEST_F(CoilclashArenaScreen, BorderAroundTheArenaAndTheCountersBesideTheBanner) 
     EXPECT_EQ(screen.text(2, 16, 13), "Your wins: 3 ");
 }
 
-TEST_F(CoilclashArenaScreen, SnakeCellsInStandoutWithTheirColoursAndEmptyCellsUntouched) {
+TEST_F(CoilclashArenaScreen, SnakeCellsInReverseVideoWithTheirColoursAndEmptyCellsUntouched) {
     move_snake(g.board, &g.player);
     move_snake(g.board, &g.computer);
     g.player.dir = DIR_RIGHT;
@@ -108,15 +113,16 @@ TEST_F(CoilclashArenaScreen, SnakeCellsInStandoutWithTheirColoursAndEmptyCellsUn
     const int player_pair = PAIR_NUMBER(static_cast<chtype>(g.player.color));
     const int computer_pair = PAIR_NUMBER(static_cast<chtype>(g.computer.color));
     ASSERT_NE(player_pair, computer_pair);
+    const attr_t shown = A_REVERSE | A_STANDOUT;
     for (int col : {42, 43}) {
         EXPECT_EQ(screen.ch(11, col), ' ');
-        EXPECT_TRUE(screen.attr(11, col) & A_STANDOUT) << col;
+        EXPECT_EQ(screen.attr(11, col) & shown, A_REVERSE) << col;
         EXPECT_EQ(screen.pair(11, col), player_pair) << col;
     }
-    EXPECT_TRUE(screen.attr(11, 34) & A_STANDOUT);
+    EXPECT_EQ(screen.attr(11, 34) & shown, A_REVERSE);
     EXPECT_EQ(screen.pair(11, 34), computer_pair);
-    for (int col : {33, 35, 41, 44}) EXPECT_FALSE(screen.attr(11, col) & A_STANDOUT) << col;
-    EXPECT_FALSE(screen.attr(12, 42) & A_STANDOUT) << "the starting cell stays empty";
+    for (int col : {33, 35, 41, 44}) EXPECT_EQ(screen.attr(11, col) & shown, 0u) << col;
+    EXPECT_EQ(screen.attr(12, 42) & shown, 0u) << "the starting cell stays empty";
 }
 
 TEST(CoilclashBanner, ThreeRowsThatLeaveRoomForPausedAndTheCounters) {

@@ -44,9 +44,9 @@ TEST(KeyReads, OnlyALoneEscapeIsEscapeAndUnknownSequencesAreDroppedWhole) {
         {"a lone ESC", {27}, 27},
         {"Alt+x", {27, 'x', 'a'}, 'a'},
         {"Alt+ESC", {27, 27, 'a'}, 'a'},
-        {"an unknown Home", {27, '[', '1', '~', 'a'}, 'a'},
+        {"an unknown editing key", {27, '[', '2', '9', '~', 'a'}, 'a'},
         {"a sequence with parameters", {27, '[', '1', ';', '5', 'H', 'a'}, 'a'},
-        {"an SS3 key", {27, 'O', 'w', 'a'}, 'a'},
+        {"an unknown SS3 key", {27, 'O', 'E', 'a'}, 'a'},
         {"an X10 mouse report", {27, '[', 'M', ' ', '!', '"', 'a'}, 'a'},
         {"an SGR mouse report", {27, '[', '<', '0', ';', '3', ';', '4', 'M', 'a'}, 'a'},
         {"a title string", {27, ']', '2', ';', 't', 7, 'a'}, 'a'},
@@ -159,7 +159,7 @@ TEST(KeyReads, AWaitWhoseReadsKeepFailingEndsTheProgramInsteadOfSpinning) {
         testing::ExitedWithCode(1), "");
 }
 
-TEST(KeyReads, HjklWasdAndTheArrowsAreTheDirections) {
+TEST(KeyReads, HjklWasdInEitherCaseAndTheArrowsAreTheDirections) {
     struct row {
         int key;
         key_direction dir;
@@ -169,10 +169,19 @@ TEST(KeyReads, HjklWasdAndTheArrowsAreTheDirections) {
         {'j', key_direction::down},    {'s', key_direction::down},    {KEY_DOWN, key_direction::down},
         {'h', key_direction::left},    {'a', key_direction::left},    {KEY_LEFT, key_direction::left},
         {'l', key_direction::right},   {'d', key_direction::right},   {KEY_RIGHT, key_direction::right},
-        {'K', key_direction::none},    {'W', key_direction::none},    {'q', key_direction::none},
+        // Caps Lock on.
+        {'K', key_direction::up},      {'W', key_direction::up},      {'J', key_direction::down},
+        {'S', key_direction::down},    {'H', key_direction::left},    {'A', key_direction::left},
+        {'L', key_direction::right},   {'D', key_direction::right},
+        {'q', key_direction::none},    {'Q', key_direction::none},    {'x', key_direction::none},
         {ERR, key_direction::none},    {'\n', key_direction::none},   {KEY_HOME, key_direction::none},
     };
     for (const row& c : cases) EXPECT_EQ(direction_of_key(c.key), c.dir) << c.key;
+}
+
+TEST(KeyReads, QInEitherCaseAndALoneEscapeQuit) {
+    for (int key : {int{'q'}, int{'Q'}, 27}) EXPECT_TRUE(is_quit_key(key)) << key;
+    for (int key : {int{'n'}, int{'x'}, KEY_F(1), ERR}) EXPECT_FALSE(is_quit_key(key)) << key;
 }
 
 // A throttled key costs a tenth of a second and drops the keys queued behind it;

@@ -436,6 +436,66 @@ TEST(GlyphpairGame, WonByKeysThenAnotherThenDeclined) {
     EXPECT_FALSE(run.wait_for("Quit.", 1)) << run.screen();
 }
 
+// What a terminal that ignores the switch to application mode sends for the
+// arrows (ESC [ A ...), and capitals with Caps Lock on, under screen-256color.
+TEST(GlyphpairPlay, NormalModeArrowsAndCapitalsMoveTheCursorAndQQuits) {
+    terminal_run::options opts = dealt();
+    opts.term = "screen-256color";
+    terminal_run run(program_path("glyphpair"), opts);
+    ASSERT_TRUE(board_shown(run)) << run.screen();
+    run.bytes("\x1b[B\x1b[C\x1b[C");
+    run.keys({"Enter"});
+    wait_for_only_face_up(run, 1, 2);
+    run.bytes("\x1b[A\x1b[D");
+    run.keys({"Enter"});
+    wait_for_only_face_up(run, 0, 1);
+    run.type("JJL");
+    run.keys({"Enter"});
+    wait_for_only_face_up(run, 2, 2);
+    run.type("Q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_TRUE(run.wait_for("Quit.", 2)) << run.screen();
+}
+
+// TERM=ansi's line-drawing set is code page 437: in the UTF-8 terminal of the
+// test it would show as Latin letters.
+TEST(GlyphpairPlay, UnderAnsiInAUtf8LocaleTheBoxIsDrawnWithUnicodeLines) {
+    terminal_run::options opts = dealt();
+    opts.term = "ansi";
+    terminal_run run(program_path("glyphpair"), opts);
+    ASSERT_TRUE(board_shown(run)) << run.screen();
+    std::string line;
+    for (int i = 0; i < 16; ++i) line += "─";
+    EXPECT_EQ(run.row(3), "┌" + line + "┐") << run.screen();
+    EXPECT_EQ(cells(run.row(4))[0], "│") << run.screen();
+    EXPECT_EQ(run.row(12), "└" + line + "┘") << run.screen();
+    run.keys({"q"});
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// On 40x12 the result's row is below the screen: the question takes the last row.
+TEST(GlyphpairGame, On40x12TheQuestionTakesTheLastRowAndQDeclines) {
+    terminal_run::options opts = dealt();
+    opts.rows = 12;
+    opts.cols = 40;
+    terminal_run run(program_path("glyphpair"), opts);
+    ASSERT_TRUE(board_shown(run)) << run.screen();
+    srandom(static_cast<unsigned>(opts.seed));
+    const tile_value plain[colour_count] = {};
+    board b;
+    deal_tiles(b, plain);
+    win_by_keys(run, b, {0, 0});
+    ASSERT_TRUE(run.wait_for("Wanna play again?(y/n)", 20)) << run.screen();
+    const auto last_row = cells(run.row(11));
+    std::string from_14;
+    for (size_t i = 14; i < last_row.size(); ++i) from_14 += last_row[i];
+    EXPECT_EQ(from_14, " Wanna play again?(y/n)") << run.screen();
+    ASSERT_TRUE(run.wait_answerable());
+    run.type("Q");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_FALSE(run.wait_for("Quit.", 1)) << "declined, not quit\n" << run.screen();
+}
+
 // A click on a help page or at the end question is one key, not a press and
 // a release: it turns one page, and nothing of it reaches the board after.
 TEST(GlyphpairMouse, AClickIsOneKeyOnThePagesAndAtTheQuestion) {

@@ -69,8 +69,9 @@ TEST(GlyphpairScreen, BannerAndBoxFrameTheGridAtRowThree) {
     EXPECT_EQ(vs.text(13), std::string(80, ' '));
 }
 
-TEST(GlyphpairScreen, CursorStandsOutFaceUpOrDown) {
-    virtual_screen vs;
+TEST(GlyphpairScreen, CursorIsInReverseVideoFaceUpOrDown) {
+    // A common tmux setting, whose standout is italics: a '.' in it is hard to find.
+    virtual_screen vs(24, 80, "screen-256color");
     init_glyph_colors(false);
     board b = dealt_board(9);
     b.open_tile = {5, 6};
@@ -84,7 +85,7 @@ TEST(GlyphpairScreen, CursorStandsOutFaceUpOrDown) {
         bool standout;
     };
     const std::vector<cell_case> cases = {
-        {{2, 3}, {2, 3}, false, true},   // '.' in standout
+        {{2, 3}, {2, 3}, false, true},   // '.' in reverse video
         {{2, 3}, {2, 4}, false, false},  // its neighbour: plain '.'
         {{2, 3}, {5, 6}, true, false},   // the open tile
         {{5, 6}, {5, 6}, true, true},    // the cursor on the open tile
@@ -98,7 +99,7 @@ TEST(GlyphpairScreen, CursorStandsOutFaceUpOrDown) {
         const int y = 4 + c.looked_at.row, x = 1 + c.looked_at.col;
         const char expected = c.face_up ? static_cast<char>(b.tiles[c.looked_at.row][c.looked_at.col] & A_CHARTEXT) : '.';
         EXPECT_EQ(vs.ch(y, x), expected) << "cell " << y << "," << x;
-        EXPECT_EQ((vs.attr(y, x) & A_STANDOUT) != 0, c.standout) << "cell " << y << "," << x;
+        EXPECT_EQ(vs.attr(y, x) & (A_REVERSE | A_STANDOUT), c.standout ? A_REVERSE : 0u) << "cell " << y << "," << x;
     }
 }
 
@@ -233,6 +234,8 @@ TEST(GlyphpairKeys, EachKeyDoesItsOneThing) {
         {'l', {3, 4}, no_tile, true},       {'d', {3, 4}, no_tile, true},    {KEY_RIGHT, {3, 4}, no_tile, true},
         {'\n', {3, 3}, {3, 3}, true},       {KEY_ENTER, {3, 3}, {3, 3}, true}, {'x', {3, 3}, no_tile, true},
         {'\r', {3, 3}, no_tile, true},      {'q', {3, 3}, no_tile, false},   {27, {3, 3}, no_tile, false},
+        // Caps Lock on.
+        {'K', {2, 3}, no_tile, true},       {'A', {3, 2}, no_tile, true},    {'Q', {3, 3}, no_tile, false},
     };
     virtual_screen vs;
     for (const auto& c : cases) {
@@ -303,7 +306,7 @@ TEST(GlyphpairGame, KeysPlayTheBoardAndANewGameStartsClean) {
     draw_game(b);
     EXPECT_EQ(b.open_tile, (tile_pos{0, 1}));
     EXPECT_NE(vs.ch(4, 2), '.');
-    EXPECT_TRUE(vs.attr(4, 2) & A_STANDOUT);
+    EXPECT_TRUE(vs.attr(4, 2) & A_REVERSE);
     EXPECT_EQ(vs.ch(4, 1), '.');
 
     // A new game starts from a clean board, whatever the last one left.
@@ -314,7 +317,7 @@ TEST(GlyphpairGame, KeysPlayTheBoardAndANewGameStartsClean) {
     EXPECT_EQ(b.cursor, (tile_pos{1, 0}));
     EXPECT_EQ(b.open_tile, no_tile);
     EXPECT_EQ(b.revealed[7][7], 0);
-    EXPECT_TRUE(vs.attr(5, 1) & A_STANDOUT);
+    EXPECT_TRUE(vs.attr(5, 1) & A_REVERSE);
 }
 
 }  // namespace

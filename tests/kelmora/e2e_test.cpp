@@ -105,6 +105,52 @@ TEST(EndToEnd, AChosenGameStartsWithoutArgumentsUnderTheEnteredNameAndTheMenuCom
     EXPECT_EQ(status_after_quit(t), 0);
 }
 
+// Under screen-256color (a common tmux setting) with Caps Lock on: keypad
+// Enter takes the name and chooses, 'S' and 'W' move, 'Q' leaves; the name
+// entry says what it takes when it drops a letter; the selection is in
+// reverse video, not in the description's standout (italics).
+TEST(EndToEnd, OnScreen256colorWithCapsLockTheKeypadEnterAndCapitalsWorkAndDroppedKeysAreExplained) {
+    stand_ins bin;
+    bin.add("arrowpip");
+    terminal_run::options o;
+    o.term = "screen-256color";
+    o.path_prefix = bin.dir();
+    o.env["NO_COLOR"] = "1";
+    terminal_run t(program_path("kelmora"), o);
+
+    const std::string hint = "Only letters a-z and digits 0-9";
+    ASSERT_TRUE(t.wait_for("Enter a name, then press enter"));
+    for (int i = 0; i < 6; ++i) t.keys({"BSpace"});
+    t.type("B");
+    ASSERT_TRUE(t.wait_for(hint)) << t.screen();
+    EXPECT_EQ(t.row(14).find(hint), 24u) << "centred on the row under the name's\n" << t.screen();
+    t.type("bob");
+    ASSERT_TRUE(t.wait_gone(hint)) << "a key taken ends the hint\n" << t.screen();
+    ASSERT_TRUE(t.wait_for(" bob "));
+    t.keys({"KPEnter"});
+    ASSERT_TRUE(t.wait_for("Main Menu")) << "keypad Enter takes the name\n" << t.screen();
+
+    // Down to arrowpip (the fourth item) and up again, in capitals.
+    t.type("SSSSW");
+    ASSERT_TRUE(t.settle());
+    const std::string attrs = t.screen_with_attrs();
+    // The capture sets attributes where they change, rows running on: the
+    // item is drawn in what the last change before it set.
+    const size_t item = attrs.find("arrowpip");
+    ASSERT_NE(item, std::string::npos) << attrs;
+    const size_t last_sgr = attrs.rfind("\x1b[", item);
+    ASSERT_NE(last_sgr, std::string::npos) << attrs;
+    EXPECT_EQ(attrs.substr(last_sgr, attrs.find('m', last_sgr) + 1 - last_sgr), "\x1b[7m") << attrs;
+    EXPECT_EQ(attrs.find("\x1b[3m"), std::string::npos) << "nothing in italics";
+    t.keys({"KPEnter"});
+    const std::string record = wait_for_file(t.home() + "/arrowpip.record");
+    EXPECT_NE(record.find("player=bob\n"), std::string::npos) << record << t.screen();
+
+    ASSERT_TRUE(t.wait_for("Main Menu"));
+    t.type("Q");
+    EXPECT_EQ(status_after_quit(t), 0);
+}
+
 // A menu started from a folder where someone planted a program of a listed
 // name: the shell does not find it, and the menu never runs it from there,
 // nor lets the shell look there through an empty or relative entry of the

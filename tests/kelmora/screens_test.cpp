@@ -46,7 +46,9 @@ TEST(KeyMeanings, EachScreenTakesItsKeysFromOneTable) {
         {'z', list_move::none, name_edit::type},
         {'0', list_move::none, name_edit::type},
         {'9', list_move::none, name_edit::type},
-        {'Q', list_move::none, name_edit::none},
+        {'Q', list_move::leave, name_edit::none},
+        {'W', list_move::up, name_edit::none},
+        {'S', list_move::down, name_edit::none},
         {' ', list_move::none, name_edit::none},
         {'-', list_move::none, name_edit::none},
         {KEY_LEFT, list_move::none, name_edit::none},
@@ -84,15 +86,15 @@ TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
     EXPECT_EQ(trimmed(s.text(1, 1, 78)), std::string(34, ' ') + "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See High Scores");
     EXPECT_EQ(item_on(s, 22), "chestdig");  // item 20, the last row of the view
-    EXPECT_EQ(s.attr(22, 1) & A_STANDOUT, A_STANDOUT);
+    EXPECT_EQ(s.attr(22, 1) & A_REVERSE, A_REVERSE);
 
     for (int i = 0; i < 21; ++i) s.keys({KEY_DOWN});
     leave_when_read(s);
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See help pages");
     EXPECT_EQ(item_on(s, 22), "grudgerun");
-    EXPECT_EQ(s.attr(22, 1) & A_STANDOUT, A_STANDOUT);
-    EXPECT_EQ(s.attr(21, 1) & A_STANDOUT, 0u);
+    EXPECT_EQ(s.attr(22, 1) & A_REVERSE, A_REVERSE);
+    EXPECT_EQ(s.attr(21, 1) & A_REVERSE, 0u);
 
     // On to the last item, and one Down more: it stays selected.
     for (int i = 0; i < 24; ++i) s.keys({KEY_DOWN});
@@ -100,7 +102,7 @@ TEST_F(MainMenu, On24LinesItShows21ItemsAndScrollsByOneFromItem20To21) {
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "lurecast");
     EXPECT_EQ(item_on(s, 22), "scarletcell");
-    EXPECT_EQ(s.attr(22, 1) & A_STANDOUT, A_STANDOUT);
+    EXPECT_EQ(s.attr(22, 1) & A_REVERSE, A_REVERSE);
 }
 
 TEST_F(MainMenu, On26LinesEveryItemShowsAndNothingScrolls) {
@@ -111,7 +113,7 @@ TEST_F(MainMenu, On26LinesEveryItemShowsAndNothingScrolls) {
     list_menu(menu_items, "Main Menu");
     EXPECT_EQ(item_on(s, 2), "See High Scores");
     EXPECT_EQ(item_on(s, 24), "scarletcell");
-    EXPECT_EQ(s.attr(24, 1) & A_STANDOUT, A_STANDOUT);
+    EXPECT_EQ(s.attr(24, 1) & A_REVERSE, A_REVERSE);
 }
 
 TEST_F(MainMenu, EnterReturnsTheIndexOfTheHighlightedItemAndQOrEscLeave) {
@@ -120,10 +122,14 @@ TEST_F(MainMenu, EnterReturnsTheIndexOfTheHighlightedItemAndQOrEscLeave) {
     EXPECT_EQ(list_menu(menu_items, "Main Menu"), 2);
     s.keys({KEY_UP, '\n'});
     EXPECT_EQ(list_menu(menu_items, "Main Menu"), 0);  // every call starts at the top
-    // Only newline chooses; other keys redraw and wait on.
-    s.keys({'s', KEY_ENTER, '\r', 'x', 'q'});
+    // Every form of Enter chooses (the keypad's, a carriage return); other keys redraw and wait on.
+    s.keys({'s', KEY_ENTER});
+    EXPECT_EQ(list_menu(menu_items, "Main Menu"), 1);
+    s.keys({'s', 's', '\r'});
+    EXPECT_EQ(list_menu(menu_items, "Main Menu"), 2);
+    s.keys({'s', 'x', 'Q'});
     EXPECT_EQ(list_menu(menu_items, "Main Menu"), -1);
-    EXPECT_EQ(s.attr(3, 1) & A_STANDOUT, A_STANDOUT);
+    EXPECT_EQ(s.attr(3, 1) & A_REVERSE, A_REVERSE);
     s.keys({27});
     EXPECT_EQ(list_menu(menu_help_text, "How to read help pages"), -1);
     EXPECT_EQ(item_on(s, 3), "or '!' to see the Controls and Gameplay");
@@ -140,9 +146,9 @@ TEST_F(MainMenu, TheSelectedItemTakesTheColourOfItsRow) {
         list_menu(menu_items, "Main Menu");
         int row = 2 + down;
         EXPECT_EQ(s.pair(row, 1), row % 4 + 1) << row;
-        EXPECT_EQ(s.attr(row, 1) & A_STANDOUT, A_STANDOUT);
+        EXPECT_EQ(s.attr(row, 1) & A_REVERSE, A_REVERSE);
         EXPECT_EQ(s.pair(row + 1, 1), 0) << row;
-        EXPECT_EQ(s.attr(row + 1, 1) & A_STANDOUT, 0u);
+        EXPECT_EQ(s.attr(row + 1, 1) & A_REVERSE, 0u);
     }
     EXPECT_EQ(s.pair(1, 35), 2);  // the title
 }
@@ -304,6 +310,43 @@ TEST_F(NameScreen, PromptAndNameStandCentredOnTheLogo) {
     type_char(name, 'x');
     draw_name_entry(name);
     EXPECT_EQ(s.text(12, 37, 6), "alicex");
+}
+
+// A dropped key is explained on the row under the name; a key taken ends it.
+TEST_F(NameScreen, ADroppedKeySaysWhatTheNameTakes) {
+    name_entry name;
+    start_name(name, "alice");
+    name_entry full;
+    start_name(full, "");
+    for (int i = 0; i < typed_name_max; ++i) type_char(full, 'a');
+    name_entry empty;
+    start_name(empty, "");
+    struct {
+        const char* what;
+        const name_entry& name;
+        int key;
+        const char* hint;
+    } cases[] = {
+        {"a capital, Caps Lock on", name, 'A', "Only letters a-z and digits 0-9"},
+        {"a blank", name, ' ', "Only letters a-z and digits 0-9"},
+        {"an arrow", name, KEY_LEFT, "Only letters a-z and digits 0-9"},
+        {"a letter", name, 'a', nullptr},
+        {"a digit", name, '7', nullptr},
+        {"a letter past 25", full, 'a', "At most 25 characters"},
+        {"backspace", name, KEY_BACKSPACE, nullptr},
+        {"Enter", name, '\n', nullptr},
+        {"Enter on no name", empty, '\n', "Type a name first"},
+    };
+    for (const auto& c : cases) {
+        const char* hint = name_hint(c.name, name_key(c.key));
+        EXPECT_STREQ(hint, c.hint) << c.what;
+    }
+
+    virtual_screen s(24, 80);
+    draw_name_entry(name, "Only letters a-z and digits 0-9");
+    EXPECT_EQ(s.text(14, 24, 31), "Only letters a-z and digits 0-9");
+    draw_name_entry(name);
+    EXPECT_EQ(trimmed(s.text(14, 24, 31)).find("Only"), std::string::npos);
 }
 
 TEST_F(NameScreen, EnterExportsTheTypedName) {

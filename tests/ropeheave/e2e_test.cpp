@@ -22,6 +22,60 @@ void shrink_and_grow(terminal_run& t, const std::string& text, int rows = 15, in
     EXPECT_TRUE(t.wait_for(text)) << "the page comes back whole";
 }
 
+// The digit to type next: the first character of the row under "Type!".
+char next_digit(terminal_run& t) {
+    const std::string screen = t.screen();
+    for (int row = 0; row + 1 < 24; ++row) {
+        const size_t at = terminal_run::row_of(screen, row).find("Type!");
+        if (at != std::string::npos) return terminal_run::row_of(screen, row + 1)[at];
+    }
+    return '?';
+}
+
+// The programs switch the terminal to application keypad mode, where the
+// keypad's digits arrive as ESC O p ... ESC O y; tmux under screen-256color
+// sends them so.
+TEST(RopeheaveGame, KeypadDigitsAreTypedUnderScreen256color) {
+    terminal_run::options o;
+    o.term = "screen-256color";
+    terminal_run t(program_path("ropeheave"), o);
+    ASSERT_TRUE(t.wait_for("Type!"));
+    for (int score = 1; score <= 8; ++score) {
+        const char digit = next_digit(t);
+        ASSERT_TRUE(digit >= '0' && digit <= '9') << t.screen();
+        t.keys({std::string("KP") + digit});
+        ASSERT_TRUE(t.wait_for("Score: " + std::to_string(score))) << "KP" << digit << "\n" << t.screen();
+    }
+    t.keys({"q"});
+    ASSERT_TRUE(t.wait_for("HIGH SCORES"));
+    ASSERT_TRUE(t.wait_answerable());
+    t.keys({"n"});
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// On 40x12 the characters to type would fall below the screen: they take the
+// last row, under "Type!"; the question after the table does too, whole.
+TEST(RopeheaveGame, On40x12TheQueueAndTheQuestionTakeTheLastRow) {
+    terminal_run::options o;
+    o.rows = 12;
+    o.cols = 40;
+    terminal_run t(program_path("ropeheave"), o);
+    ASSERT_TRUE(t.wait_for("Type!")) << t.screen();
+    EXPECT_NE(t.row(10).find("Type!"), std::string::npos) << t.screen();
+    const char digit = next_digit(t);
+    ASSERT_TRUE(digit >= '0' && digit <= '9') << t.screen();
+    t.type(std::string(1, digit));
+    ASSERT_TRUE(t.wait_for("Score: 1")) << t.screen();
+    t.keys({"q"});
+    ASSERT_TRUE(t.wait_for(">>>tester")) << t.screen();
+    ASSERT_TRUE(t.wait_for("Wanna play again? (y/n)")) << t.screen();
+    EXPECT_EQ(t.row(11).find("Wanna play again? (y/n)"), 17u) << t.screen();
+    ASSERT_TRUE(t.wait_answerable());
+    t.type("Q");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(terminal_run::read_file(t.scores_dir() + "/ropeheave_scores"), "tester : 1\n");
+}
+
 TEST(RopeheaveGame, QuitRecordsTheScoreShowsTheTableAndNoEndsWithZero) {
     terminal_run t(program_path("ropeheave"));
     ASSERT_TRUE(t.wait_for("Type!"));

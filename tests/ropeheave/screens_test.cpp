@@ -1,6 +1,7 @@
 // The typing race's play screen, help page and key meanings on a virtual screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "rules.h"
@@ -87,10 +88,35 @@ TEST(RopeheaveField, TextsAreCutAtTheRightEdgeInsteadOfWrapping) {
     race r = at_level(0);
     r.score = 123456789;
     draw_field(r);
-    EXPECT_EQ(vs.text(11, 14), "Score:");
-    EXPECT_EQ(vs.text(12, 0, 14), std::string(14, ' ')) << "nothing of the score ran on into the next row";
-    EXPECT_EQ(vs.text(16, 14), "123456");
+    // The characters to type are no text to cut: the block moves left for the queue to show whole.
+    EXPECT_EQ(vs.text(11, 11), "Score: 12");
+    EXPECT_EQ(vs.text(12, 0, 11), std::string(11, ' ')) << "nothing of the score ran on into the next row";
+    EXPECT_EQ(vs.text(15, 11), "Type!    ");
+    EXPECT_EQ(vs.text(16, 11), "123456789");
     EXPECT_EQ(vs.text(17, 0, 14), std::string(14, ' '));
+}
+
+TEST(RopeheaveField, OnAShortTerminalTheQueueTakesTheLastRowAndTheTextsMoveUpWithIt) {
+    struct row {
+        int rows, cols, level;
+        int type_row, col;
+    } cases[] = {
+        {24, 80, 1, 16, 14},  // where it belongs
+        {18, 80, 1, 16, 14},  // the last row is its own
+        {12, 40, 1, 10, 14},  // the terminal the question was lost on
+        {20, 80, 7, 18, 14},  // a high level sinks it below the last row
+    };
+    for (const row& c : cases) {
+        virtual_screen vs(c.rows, c.cols);
+        race r = at_level(c.level);
+        std::snprintf(r.queue, sizeof r.queue, "%s", "246813579");
+        draw_field(r);
+        const std::string where = std::to_string(c.rows) + "x" + std::to_string(c.cols) + ", level " + std::to_string(c.level);
+        EXPECT_EQ(vs.text(c.type_row, c.col, 5), "Type!") << where;
+        EXPECT_EQ(vs.text(c.type_row + 1, c.col, 9), "246813579") << where;
+        EXPECT_EQ(vs.text(c.type_row - 4, c.col, 11), "Score: 4242") << where;
+        EXPECT_EQ(vs.text(c.type_row - 3, c.col, 8), "Level: " + std::to_string(c.level)) << where;
+    }
 }
 
 TEST(RopeheaveKeys, EachKeyHasOneMeaning) {

@@ -106,6 +106,11 @@ void virtual_screen::keys(std::initializer_list<int> in_order) const {
     for (auto it = v.rbegin(); it != v.rend(); ++it) ungetch(*it);
 }
 
+void virtual_screen::bytes(const std::string& raw) const {
+    if (write(keyboard_, raw.data(), raw.size()) != static_cast<ssize_t>(raw.size()))
+        throw std::runtime_error("virtual_screen: the bytes were not written");
+}
+
 namespace {
 
 // The reading thread blocks in a read of the input, or in a poll with a

@@ -30,6 +30,9 @@ public:
     std::string dump() const;
     // Queues keys so the next reads return them in the given order.
     void keys(std::initializer_list<int> in_order) const;
+    // Bytes as a terminal sends them, written at once into the screen's
+    // terminal: curses reads them with the keys of the screen's description.
+    void bytes(const std::string& raw) const;
     // Types keys from another thread, one at a time, each once the screen's
     // reads wait for input with no time-out (or with a tenth's, as a flashing
     // page does): past the deaf time of a wait that follows play, which drops

@@ -68,7 +68,7 @@ TEST(VoltriderProgram, QuittingDuringPlayRecordsNothing) {
     struct row {
         const char* key;
         int status;
-    } cases[] = {{"q", 0}, {"Escape", 0}, {"C-c", 2}};
+    } cases[] = {{"q", 0}, {"Q", 0}, {"Escape", 0}, {"C-c", 2}};  // 'Q': Caps Lock on
     for (const row& c : cases) {
         terminal_run t(voltrider(), frozen());
         ASSERT_TRUE(t.wait_for(hint)) << c.key;

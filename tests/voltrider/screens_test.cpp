@@ -26,7 +26,8 @@ protected:
         g.vehicle_row = 8;
         g.vehicle_col = 37;
     }
-    virtual_screen screen{24, 80};
+    // A common tmux setting, whose standout is italics: a vehicle in it would be an italic cross.
+    virtual_screen screen{24, 80, "screen-256color"};
     game g;
 };
 
@@ -88,7 +89,7 @@ TEST_F(VoltriderScreen, TheVehicleLooksLikeItsPowerUp) {
         {5, 5, 5, COLOR_PAIR(3)},  // the current flashing colour
         {0, 5, 5, A_BOLD},
         {0, 0, 5, 0},
-        {0, 0, 0, A_STANDOUT},
+        {0, 0, 0, A_REVERSE},
     };
     for (const row& c : cases) {
         flash_step = 2;
@@ -107,12 +108,12 @@ TEST_F(VoltriderScreen, AnExplosionFlashesThroughTheColoursAndIsEmptyAfterTenDra
     for (int i = 0; i < 10; ++i) {
         draw_arena(g);
         EXPECT_EQ(screen.ch(12, 38), ' ') << "draw " << i;
-        EXPECT_EQ(attrs_at(12, 38), A_STANDOUT | COLOR_PAIR(pairs[i])) << "draw " << i;
+        EXPECT_EQ(attrs_at(12, 38), A_REVERSE | COLOR_PAIR(pairs[i])) << "draw " << i;
         EXPECT_EQ(g.cell(8, 37), COUNTDOWN_START + i + 1);
     }
     draw_arena(g);
     EXPECT_EQ(g.cell(8, 37), CELL_EMPTY);
-    EXPECT_EQ(attrs_at(12, 38), A_STANDOUT);  // the vehicle again
+    EXPECT_EQ(attrs_at(12, 38), A_REVERSE);  // the vehicle again
 }
 
 TEST_F(VoltriderScreen, EveryDrawMovesTheFlashingColourOn) {
@@ -143,7 +144,7 @@ TEST_F(VoltriderScreen, ThePhotosensitivitySwitchTakesTheColoursAndTheHintAway) 
     g.cell(0, 2) = CELL_TRAIL;
     draw_arena(g);
     EXPECT_EQ(attrs_at(4, 1), 0u);
-    EXPECT_EQ(attrs_at(4, 2), A_STANDOUT);
+    EXPECT_EQ(attrs_at(4, 2), A_REVERSE);
     // The immune vehicle now looks just like trail.
     EXPECT_EQ(mvwinch(stdscr, 12, 38), mvwinch(stdscr, 4, 3));
     EXPECT_EQ(screen.text(22, 0, 10), std::string(10, ' '));
@@ -199,7 +200,7 @@ TEST_F(VoltriderScreen, AStopShowsTheVehicleAndReturnsTheKeyThatEndsIt) {
     g.cell(8, 37) = CELL_EMPTY;
     EXPECT_EQ(wait_at_stop(g), 'l');
     EXPECT_EQ(glyph_at(12, 38), ACS_PLUS & glyph_bits);
-    EXPECT_EQ(attrs_at(12, 38), A_STANDOUT);
+    EXPECT_EQ(attrs_at(12, 38), A_REVERSE);
 }
 
 TEST_F(VoltriderScreen, AResizeDuringAStopOrAtTheGameOverLineDrawsTheScreenAgainChangingNothing) {
@@ -214,9 +215,9 @@ TEST_F(VoltriderScreen, AResizeDuringAStopOrAtTheGameOverLineDrawsTheScreenAgain
     EXPECT_EQ(wait_at_stop(g), 'l');
     EXPECT_EQ(screen.text(1, 12, 8), "Score:42");
     EXPECT_EQ(glyph_at(3, 0), ACS_ULCORNER & glyph_bits);
-    EXPECT_EQ(attrs_at(4, 1), A_STANDOUT | COLOR_PAIR(5));
+    EXPECT_EQ(attrs_at(4, 1), A_REVERSE | COLOR_PAIR(5));
     EXPECT_EQ(attrs_at(4, 2), COLOR_PAIR(4));
-    EXPECT_EQ(attrs_at(12, 38), A_STANDOUT);
+    EXPECT_EQ(attrs_at(12, 38), A_REVERSE);
     EXPECT_EQ(screen.text(22, 0, 23), "Suffering PSE? Press e.");
     EXPECT_EQ(g.cell(0, 0), COUNTDOWN_START);
     EXPECT_EQ(flash_step, 3);
@@ -243,7 +244,7 @@ TEST_F(VoltriderScreen, SteeringKeysMeanTheirDirections) {
         {'k', DIR_UP},      {'w', DIR_UP},      {KEY_UP, DIR_UP},       {'j', DIR_DOWN},  {'s', DIR_DOWN},
         {KEY_DOWN, DIR_DOWN}, {'h', DIR_LEFT},  {'a', DIR_LEFT},        {KEY_LEFT, DIR_LEFT},
         {'l', DIR_RIGHT},   {'d', DIR_RIGHT},   {KEY_RIGHT, DIR_RIGHT}, {'q', DIR_NONE},  {ERR, DIR_NONE},
-        {'e', DIR_NONE},    {'K', DIR_NONE},
+        {'e', DIR_NONE},    {'K', DIR_UP},      {'H', DIR_LEFT},        {'Q', DIR_NONE},
     };
     for (const row& c : cases) EXPECT_EQ(meaning_of(c.key).dir, c.dir) << c.key;
 }
@@ -256,7 +257,8 @@ TEST_F(VoltriderScreen, EveryKeyMeansOneThing) {
         {'k', key_action::steer},         {KEY_LEFT, key_action::steer},    {'?', key_action::controls_help},
         {KEY_F(1), key_action::controls_help}, {'!', key_action::gameplay_help}, {KEY_F(2), key_action::gameplay_help},
         {'e', key_action::stop_flashing}, {'q', key_action::quit},          {27, key_action::quit},
-        {'Q', key_action::none},          {'E', key_action::none},          {KEY_F(3), key_action::none},
+        {'Q', key_action::quit},          {'J', key_action::steer},         {'W', key_action::steer},
+        {'E', key_action::none},          {KEY_F(3), key_action::none},
         {ERR, key_action::none},          {'x', key_action::none},
     };
     for (const row& c : cases) EXPECT_EQ(meaning_of(c.key).action, c.action) << c.key;

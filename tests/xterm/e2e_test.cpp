@@ -2,9 +2,6 @@
 // recorded in tests/fixtures/xterm-keys.txt, not only what tmux makes of the
 // keys it is told to send. The pane's terminal type is an xterm's, so each
 // program reads the bytes with the key descriptions it would have in xterm.
-//
-// Tests named DISABLED_ feed sequences that the key reader does not know yet;
-// each says what is missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -87,9 +84,9 @@ void coilclash_steers_with(const std::string& mode) {
 
 TEST(XtermCoilclash, ArrowsInApplicationModeSteerAsTheLettersDo) { coilclash_steers_with(app); }
 
-// Missing: the key reader does not know the normal-mode arrows (ESC [ A ...)
-// that an xterm sends before a program switches to application mode.
-TEST(XtermCoilclash, DISABLED_ArrowsInNormalModeSteerAsTheLettersDo) { coilclash_steers_with("normal"); }
+// What an xterm sends before a program switches to application mode, or when
+// it ignores the switch.
+TEST(XtermCoilclash, ArrowsInNormalModeSteerAsTheLettersDo) { coilclash_steers_with("normal"); }
 
 TEST(XtermCoilclash, FunctionKeysOpenTheHelpAndAltKeysDoNothing) {
     terminal_run::options o;
@@ -183,8 +180,7 @@ void glyphpair_moves_with(const std::string& mode) {
 
 TEST(XtermGlyphpair, ArrowsInApplicationModeMoveTheCursor) { glyphpair_moves_with(app); }
 
-// Missing: the key reader does not know the normal-mode arrows (ESC [ A ...).
-TEST(XtermGlyphpair, DISABLED_ArrowsInNormalModeMoveTheCursor) { glyphpair_moves_with("normal"); }
+TEST(XtermGlyphpair, ArrowsInNormalModeMoveTheCursor) { glyphpair_moves_with("normal"); }
 
 TEST(XtermGlyphpair, KeypadEnterTurnsTheTileAndFunctionAndAltKeysDoWhatTheyShould) {
     terminal_run t(program_path("glyphpair"), glyphpair_in("xterm-256color"));
@@ -256,9 +252,9 @@ void ropeheave_takes_keypad_digits(const std::string& mode) {
 // digits from the keypad, whatever the keypad mode.
 TEST(XtermRopeheave, KeypadDigitsWithNumLockAreTyped) { ropeheave_takes_keypad_digits("application-numlock"); }
 
-// Missing: the key reader drops the keypad's digits in application keypad
-// mode (ESC O p ... ESC O y), which xterm sends when its numLock resource is off.
-TEST(XtermRopeheave, DISABLED_KeypadDigitsInApplicationModeAreTyped) { ropeheave_takes_keypad_digits(app); }
+// The keypad's digits in application keypad mode (ESC O p ... ESC O y), which
+// xterm sends when its numLock resource is off.
+TEST(XtermRopeheave, KeypadDigitsInApplicationModeAreTyped) { ropeheave_takes_keypad_digits(app); }
 
 // kelmora ---------------------------------------------------------------------
 
@@ -313,10 +309,9 @@ void menu_with(const std::string& mode, const std::string& enter) {
 
 TEST(XtermKelmora, BackspaceArrowsAndEnterInApplicationMode) { menu_with(app, "enter"); }
 
-// Missing: the key reader does not know the normal-mode arrows (ESC [ A ...).
-TEST(XtermKelmora, DISABLED_BackspaceArrowsAndEnterInNormalMode) { menu_with("normal", "enter"); }
+TEST(XtermKelmora, BackspaceArrowsAndEnterInNormalMode) { menu_with("normal", "enter"); }
 
-// Missing: keypad Enter (ESC O M, KEY_ENTER) neither takes the name nor chooses an item.
-TEST(XtermKelmora, DISABLED_KeypadEnterTakesTheNameAndChoosesTheItem) { menu_with(app, "kp-enter"); }
+// Keypad Enter (ESC O M) takes the name and chooses the item as Enter does.
+TEST(XtermKelmora, KeypadEnterTakesTheNameAndChoosesTheItem) { menu_with(app, "kp-enter"); }
 
 }  // namespace
