@@ -24,6 +24,7 @@
 
 #include "score_merge.h"
 #include "score_store.h"
+#include "stopped_holder.h"
 
 namespace fs = std::filesystem;
 
@@ -1346,39 +1347,6 @@ TEST_F(ScoreStore, AReaderWithoutTheLockNeverSeesAShortOrMixedTableWhileWritersR
            writers, writers * merges_each, freezes, frozen_mid_rewrite, reads, short_reads, mixed, none);
 }
 
-// A process stopped (SIGSTOP) while it holds the lock of `lock_file`, as a
-// player can stop a game in mid-merge; continued and gone when it goes out of scope.
-class stopped_holder {
-public:
-    explicit stopped_holder(const std::string& lock_file) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-            raise(SIGSTOP);
-            _exit(0);
-        }
-        int status = 0;
-        // Stopped means it holds the lock: it stops only after taking it.
-        stopped_ = waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
-    }
-    bool stopped() const { return stopped_; }
-    // Lets go, as the player who stopped it continues it.
-    void let_go() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGCONT);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    ~stopped_holder() {
-        if (pid_ > 0) kill(pid_, SIGKILL);
-        let_go();
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool stopped_ = false;
-};
 
 size_t count_of(const std::string& text, const std::string& line) {
     size_t n = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "terminal_run.h"
+#include "stopped_holder.h"
 
 namespace {
 
@@ -28,36 +29,6 @@ void play_a_quick_game(terminal_run& run) {
     run.keys({"x"});
 }
 
-// A process stopped while it holds a table's lock, as a player stops a game in mid-merge.
-class stopped_holder {
-public:
-    explicit stopped_holder(const std::string& lock_file) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = open(lock_file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-            raise(SIGSTOP);
-            _exit(0);
-        }
-        int status = 0;
-        stopped_ = waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
-    }
-    bool stopped() const { return stopped_; }
-    void let_go() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGCONT);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    ~stopped_holder() {
-        if (pid_ > 0) kill(pid_, SIGKILL);
-        let_go();
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool stopped_ = false;
-};
 
 }  // namespace
 

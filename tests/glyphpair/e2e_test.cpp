@@ -18,28 +18,13 @@ using namespace glyphpair;
 
 namespace {
 
-// One string per screen cell: the box is drawn with multi-byte characters.
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < line.size();) {
-        size_t n = 1;
-        const auto lead = static_cast<unsigned char>(line[i]);
-        if (lead >= 0xf0) n = 4;
-        else if (lead >= 0xe0) n = 3;
-        else if (lead >= 0xc0) n = 2;
-        out.push_back(line.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
 // The 8 rows of 16 tiles as shown: '.' face down, else the glyph.
 std::vector<std::string> tiles_shown(terminal_run& run) {
     // One capture for the whole grid: rows read one by one may straddle a repaint.
     const std::string screen = run.screen();
     std::vector<std::string> grid;
     for (int r = 0; r < 8; ++r) {
-        const auto row = cells(terminal_run::row_of(screen, 4 + r));
+        const auto row = terminal_run::cells(terminal_run::row_of(screen, 4 + r));
         std::string tiles;
         for (int c = 0; c < 16; ++c) tiles += 1 + c < static_cast<int>(row.size()) ? row[1 + c] : "?";
         grid.push_back(tiles);
@@ -467,7 +452,7 @@ TEST(GlyphpairPlay, UnderAnsiInAUtf8LocaleTheBoxIsDrawnWithUnicodeLines) {
     std::string line;
     for (int i = 0; i < 16; ++i) line += "─";
     EXPECT_EQ(run.row(3), "┌" + line + "┐") << run.screen();
-    EXPECT_EQ(cells(run.row(4))[0], "│") << run.screen();
+    EXPECT_EQ(terminal_run::cells(run.row(4))[0], "│") << run.screen();
     EXPECT_EQ(run.row(12), "└" + line + "┘") << run.screen();
     run.keys({"q"});
     EXPECT_EQ(run.wait_exit(), 0);
@@ -486,7 +471,7 @@ TEST(GlyphpairGame, On40x12TheQuestionTakesTheLastRowAndQDeclines) {
     deal_tiles(b, plain);
     win_by_keys(run, b, {0, 0});
     ASSERT_TRUE(run.wait_for("Wanna play again?(y/n)", 20)) << run.screen();
-    const auto last_row = cells(run.row(11));
+    const auto last_row = terminal_run::cells(run.row(11));
     std::string from_14;
     for (size_t i = 14; i < last_row.size(); ++i) from_14 += last_row[i];
     EXPECT_EQ(from_14, " Wanna play again?(y/n)") << run.screen();

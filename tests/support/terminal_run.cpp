@@ -569,3 +569,17 @@ std::string terminal_run::read_file(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+std::vector<std::string> terminal_run::cells(const std::string& line) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < line.size();) {
+        size_t n = 1;
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if (lead >= 0xf0) n = 4;
+        else if (lead >= 0xe0) n = 3;
+        else if (lead >= 0xc0) n = 2;
+        out.push_back(line.substr(i, n));
+        i += n;
+    }
+    return out;
+}

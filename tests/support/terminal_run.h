@@ -88,6 +88,8 @@ public:
     // The window title the program (or the shell around it) set last.
     std::string title();
     static std::string row_of(const std::string& screen, int y);
+    // One string per screen cell of a row of UTF-8 text (boxes are drawn with multi-byte characters).
+    static std::vector<std::string> cells(const std::string& line);
 
     // Polls the screen until `text` shows (true) or `seconds` pass (false).
     bool wait_for(const std::string& text, double seconds = 10);

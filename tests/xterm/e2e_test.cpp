@@ -121,28 +121,13 @@ TEST(XtermCoilclash, FunctionKeysOpenTheHelpAndAltKeysDoNothing) {
 
 // glyphpair -------------------------------------------------------------------
 
-// One string per screen cell: the box is drawn with multi-byte characters.
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < line.size();) {
-        size_t n = 1;
-        const auto lead = static_cast<unsigned char>(line[i]);
-        if (lead >= 0xf0) n = 4;
-        else if (lead >= 0xe0) n = 3;
-        else if (lead >= 0xc0) n = 2;
-        out.push_back(line.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
 // The tiles shown face up, as "row,col" in grid order; the grid's 8 rows of
 // 16 tiles stand at screen rows 4 to 11, columns 1 to 16.
 std::vector<std::string> face_up(terminal_run& t) {
     const std::string screen = t.screen();
     std::vector<std::string> up;
     for (int r = 0; r < 8; ++r) {
-        const auto row = cells(terminal_run::row_of(screen, 4 + r));
+        const auto row = terminal_run::cells(terminal_run::row_of(screen, 4 + r));
         for (int c = 0; c < 16; ++c)
             if (1 + c < static_cast<int>(row.size()) && row[1 + c] != ".")
                 up.push_back(std::to_string(r) + "," + std::to_string(c));
