@@ -69,11 +69,6 @@ bool hold_shared_table(const char* dir, const char* file_name) {
     return open_shared(dir, file_name, held.files);
 }
 
-void release_shared_table() {
-    held.files.close_all();
-    held.dir.clear();
-}
-
 int8_t merge_shared(const char* dir, const char* file_name, int64_t score, int8_t table_size) {
     if (held.files.table >= 0 && held.dir == dir && held.files.name == file_name)
         return merge_held(held.files, score, table_size);

@@ -12,10 +12,8 @@
 // Creating and removing files in that directory is only possible now, so it
 // also clears away what killed games left there. False, holding nothing, when
 // the directory or a file cannot be used; the location then fails at the merge.
+// What an earlier call held is let go first.
 bool hold_shared_table(const char* dir, const char* file_name);
-
-// Closes what hold_shared_table opened.
-void release_shared_table();
 
 // Merges into the shared table `dir`/`file_name`: through what
 // hold_shared_table holds for it, else through files opened now.

@@ -25,6 +25,7 @@
 #include "score_merge.h"
 #include "score_store.h"
 #include "stopped_holder.h"
+#include "held_table.h"
 
 namespace fs = std::filesystem;
 

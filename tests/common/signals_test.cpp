@@ -26,6 +26,7 @@
 #include "signals.h"
 #include "start.h"
 #include "waits.h"
+#include "held_table.h"
 
 namespace {
 
