@@ -1,7 +1,7 @@
 // The end-to-end harness: one private tmux server per run.
 #include "terminal_run.h"
 
-#include "frame_gate.h"
+#include "clock_gate.h"
 #include "process_waits.h"
 
 #include <dirent.h>
@@ -26,8 +26,8 @@
 #ifndef KM_BIN_DIR
 #error "KM_BIN_DIR must name the folder of the built programs"
 #endif
-#ifndef KM_FRAME_GATE
-#error "KM_FRAME_GATE must name the preload library of gated runs"
+#ifndef KM_CLOCK_GATE
+#error "KM_CLOCK_GATE must name the preload library of gated runs"
 #endif
 
 namespace {
@@ -161,7 +161,7 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
         {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"},
     };
     // Always preloaded, for the shared score directory of the test's own.
-    env["LD_PRELOAD"] = KM_FRAME_GATE;
+    env["LD_PRELOAD"] = KM_CLOCK_GATE;
     env["KM_TEST_SHARED_DIR"] = shared_;
     if (opts.seed >= 0) env["KM_TEST_SEED"] = std::to_string(opts.seed);
     if (opts.gated) {
@@ -526,9 +526,9 @@ bool terminal_run::wait_at_gate(double seconds) {
     return false;
 }
 
-bool terminal_run::step(int frames) {
+bool terminal_run::step(int pauses) {
     if (words_ == nullptr) throw std::logic_error("terminal_run::step: the run is not gated");
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < pauses; ++i) {
         // A page that is not paced has no frame to let pass.
         if (!wait_at_gate(10) || !at_gate()) return false;
         if (!let_one_pass()) return false;
@@ -541,16 +541,16 @@ std::chrono::nanoseconds terminal_run::program_time() {
     return std::chrono::nanoseconds(word(GATE_CLOCK_NS));
 }
 
-bool terminal_run::step_until(const std::function<bool(const std::string&)>& holds, int frames) {
-    for (int i = 0; i <= frames; ++i) {
+bool terminal_run::step_until(const std::function<bool(const std::string&)>& holds, int pauses) {
+    for (int i = 0; i <= pauses; ++i) {
         if (holds(frozen_screen())) return true;
-        if (i < frames && !step()) return false;
+        if (i < pauses && !step()) return false;
     }
     return false;
 }
 
-bool terminal_run::step_until(const std::string& text, int frames) {
-    return step_until([&](const std::string& s) { return s.find(text) != std::string::npos; }, frames);
+bool terminal_run::step_until(const std::string& text, int pauses) {
+    return step_until([&](const std::string& s) { return s.find(text) != std::string::npos; }, pauses);
 }
 
 std::string terminal_run::frozen_screen() {

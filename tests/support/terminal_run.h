@@ -6,7 +6,7 @@
 // that the program has read every key sent so far and waits for more; a check
 // that something did not happen belongs after it. A run with `gated` set is
 // frozen: its clocks stand still and move only by the waits that the test lets
-// pass with `step` (see frame_gate.c), so nothing in it races the real clock.
+// pass with `step` (see clock_gate.c), so nothing in it races the real clock.
 // A gated program always stands at the gate, in a wait with no time-out (a
 // question, a page), or on its way to one of them. Every run sees, as the
 // machine's shared score directory, a folder of its own (`shared_dir`).
@@ -35,8 +35,8 @@ public:
         int cols = 80;
         std::string term = "screen";             // TERM inside the pane
         std::string path_prefix;                 // folder put first on PATH
-        // The clocks stand still: every wait as long as a frame's pace waits
-        // for `step`, and shorter ones pass at once (see frame_gate.c).
+        // The clocks stand still: every wait as long as a tick's pace waits
+        // for `step`, and shorter ones pass at once (see clock_gate.c).
         bool gated = false;
         // The random generator's seed, whatever the clock says; -1 leaves the clock's.
         long seed = -1;
@@ -116,17 +116,17 @@ public:
     int wait_exit(double seconds = 10);
     bool running();
 
-    // Gated runs: lets `frames` pauses pass, one at a time, each time waiting
+    // Gated runs: lets `pauses` pauses pass, one at a time, each time waiting
     // until the program stands at the next one (or waits for a key with no
     // time-out, on a page that is not paced); false on time-out, or when it
     // stands in such a wait already.
-    bool step(int frames = 1);
+    bool step(int pauses = 1);
     // Gated runs: how far the programs' clock has moved since the run began.
     std::chrono::nanoseconds program_time();
-    // Steps until `holds` is true of the screen between two frames, at most `frames` times.
-    bool step_until(const std::function<bool(const std::string&)>& holds, int frames);
-    bool step_until(const std::string& text, int frames);
-    // The screen of a gated program standing between two frames.
+    // Steps until `holds` is true of the screen between two pauses, at most `pauses` times.
+    bool step_until(const std::function<bool(const std::string&)>& holds, int pauses);
+    bool step_until(const std::string& text, int pauses);
+    // The screen of a gated program standing between two pauses.
     std::string frozen_screen();
     std::string frozen_screen_with_attrs();
 
@@ -163,5 +163,5 @@ private:
     int tty_ = -1;
     int pane_pid_ = -1;
     int steps_ = -1;
-    uint64_t* words_ = nullptr;  // frame_gate.h
+    uint64_t* words_ = nullptr;  // clock_gate.h
 };

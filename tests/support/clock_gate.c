@@ -10,7 +10,7 @@
  * KM_TEST_GATE=dir the program's clocks stand still: the monotonic and
  *                  real-time clocks (clock_gettime, gettimeofday, time) move
  *                  only by the waits that the test lets pass. A wait as long as
- *                  a frame's pace or longer (frame_gate.h) waits instead for one
+ *                  a tick's pace or longer (clock_gate.h) waits instead for one
  *                  byte on the FIFO dir/steps, and the clock moves by the whole
  *                  wait when it comes; a timed input wait also ends when input
  *                  arrives, as it would have, and the clock stays. A shorter wait
@@ -18,11 +18,11 @@
  *                  all of it, unless input is there already. So no wait, curses'
  *                  own included, depends on the real clock: a program is always
  *                  either at the gate, in a wait with no time-out, or on its way
- *                  to one of them. dir/counts holds the words of frame_gate.h.
+ *                  to one of them. dir/counts holds the words of clock_gate.h.
  *
  * The shipped programs know nothing of this: it only works preloaded. */
 #define _GNU_SOURCE
-#include "frame_gate.h"
+#include "clock_gate.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -52,7 +52,7 @@
 static void* real_symbol(const char* name) {
     void* fn = dlsym(RTLD_NEXT, name);
     if (fn == NULL) {
-        fprintf(stderr, "frame_gate: no %s to call\n", name);
+        fprintf(stderr, "clock_gate: no %s to call\n", name);
         abort();
     }
     return fn;

@@ -15,7 +15,7 @@ bool shows(terminal_run& t, const std::string& line) { return t.frozen_screen().
 
 }  // namespace
 
-TEST(FrameGate, AGatedProgramsClocksMoveOnlyByTheWaitsTheTestLetsPass) {
+TEST(ClockGate, AGatedProgramsClocksMoveOnlyByTheWaitsTheTestLetsPass) {
     terminal_run::options opts;
     opts.gated = true;
     opts.args = {KM_SHARED_SCORE_DIR "/probe_scores"};
