@@ -81,7 +81,9 @@ TEST(CoilclashE2E, HelpAndTheSpareOptionPrintTheUsageAndEndWithOne) {
         terminal_run& t = *run;
         EXPECT_EQ(exit_status(t), 1) << option;
         const std::string screen = t.screen();
-        EXPECT_EQ(screen.rfind(usage + "exit status 1", 0), 0u) << screen;
+        // Found, not first: in a 32-bit build the pane's own 64-bit shell may
+        // say first that it cannot take the tests' 32-bit preload library.
+        EXPECT_NE(screen.find(usage + "exit status 1"), std::string::npos) << screen;
         EXPECT_EQ(screen.find("wins"), std::string::npos) << "the game never started";
     }
 }
