@@ -221,8 +221,9 @@ for game in $km_score_keepers; do
     check "$game plays, once curses has started, with the player's group as real, effective and saved group" \
         [ "$status" = "$player_gid $player_gid $player_gid" ]
     # A recorded game goes on to the machine's score directory after the refused
-    # KM_SCORES_DIR; only when the player cannot write there is it safe to play one.
-    if [ "$game" = voltrider ] || runuser -u "$player" -- test -w "$system_dir" 2>/dev/null; then
+    # KM_SCORES_DIR, and a set-group-id game cannot be shown another: only where
+    # the machine has none is it safe to play one, so no test result reaches it.
+    if [ "$game" = voltrider ] || [ -e "$system_dir" ] || [ -L "$system_dir" ]; then
         tm send-keys C-c  # records nothing (and voltrider only records a crash)
     else
         case $game in
