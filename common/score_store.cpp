@@ -3,24 +3,33 @@
 
 #include <cstdlib>
 
-int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size) {
+int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size,
+                     save_report* report) {
     replace_stream(nullptr);
+    save_report tried;
+    int8_t r = score_failed;
     for (const score_location& l : score_locations(file_name, getenv("KM_SCORES_DIR"), shared_dir, getenv("HOME"))) {
-        int8_t r;
-        if (l.shared) {
-            r = merge_shared(shared_dir, file_name, score, table_size);
-        } else {
-            // A home table kept as the player's link is merged where the link points.
-            const std::string path = l.home ? home_table_path(l.path) : l.path;
-            r = merge_at_path(path.c_str(), score, table_size, path != l.path);
-        }
+        location_failure why = location_failure::none;
+        // A home table kept as the player's link is merged where the link points.
+        const std::string path = l.home ? home_table_path(l.path) : l.path;
+        if (l.shared) r = merge_shared(shared_dir, file_name, score, table_size, &why);
+        else r = merge_score(path.c_str(), score, table_size, path != l.path, &why);
+        tried.tried.push_back({path, l.shared, r == score_failed ? why : location_failure::none});
         // A waiting result is kept beside the shared table: recorded at the
         // next location too, it would count twice.
-        if (r != score_failed) return r;
+        if (r != score_failed) break;
     }
-    return score_failed;
+    tried.result = r;
+    if (report != nullptr) *report = std::move(tried);
+    return r;
 }
 
 int8_t save_score(const char* file_name, int64_t score, int8_t table_size) {
     return save_score_in(system_score_dir, file_name, score, table_size);
+}
+
+save_report save_score_reported(const char* file_name, int64_t score, int8_t table_size) {
+    save_report report;
+    save_score_in(system_score_dir, file_name, score, table_size, &report);
+    return report;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "score_format.h"
 #include "score_locations.h"
@@ -19,6 +21,23 @@
 // merge) or score_failed.
 int8_t save_score(const char* file_name, int64_t score, int8_t table_size);
 
+// Where a result went: every location tried, in order, the last the one that
+// took it when any did. The page after a game says so when that is not the
+// first location it tried.
+struct location_tried {
+    std::string path;
+    bool shared;
+    location_failure why;  // none for the location that took the result
+};
+struct save_report {
+    int8_t result = score_failed;
+    std::vector<location_tried> tried;
+};
+
+// save_score, telling where the result went.
+save_report save_score_reported(const char* file_name, int64_t score, int8_t table_size);
+
 // The same search with the shared directory given, so tests never touch the machine's one.
-int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size);
+int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size,
+                     save_report* report = nullptr);
 

@@ -2,6 +2,7 @@
 #include "shared_table.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +23,20 @@ constexpr mode_t shared_lock_mode = 0640;
 constexpr mode_t shared_table_mode = 0664;
 constexpr mode_t shared_pending_mode = 0660;
 
-bool open_shared(const char* dir, const char* file_name, table_files& f) {
+location_failure failure_of_shared(int err) {
+    if (err == EACCES || err == EROFS) return location_failure::read_only;
+    if (err == ELOOP || err == EINVAL || err == EPERM || err == ENXIO) return location_failure::refused;
+    return location_failure::unwritable;
+}
+
+// False, holding nothing, when a file cannot be used; `why` then says why.
+bool open_shared(const char* dir, const char* file_name, table_files& f, location_failure* why = nullptr) {
     f.close_all();
     f.name = file_name;
     f.dir = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat dir_st, st, table_st;
     if (f.dir < 0 || fstat(f.dir, &dir_st) != 0) {
+        if (why != nullptr) *why = location_failure::absent;
         f.close_all();
         return false;
     }
@@ -43,6 +52,8 @@ bool open_shared(const char* dir, const char* file_name, table_files& f) {
                                      : open_shared_file(f.dir, dir_st, f.pending_name(i).c_str(), O_RDWR,
                                                         shared_pending_mode, &st, &created);
     if (!f.has_pending()) {
+        // Files missing that only the directory's owner may make: no table is kept there.
+        if (why != nullptr) *why = errno == ENOENT ? location_failure::absent : failure_of_shared(errno);
         f.close_all();
         return false;
     }
@@ -56,8 +67,11 @@ bool open_shared(const char* dir, const char* file_name, table_files& f) {
 }
 
 struct held_table {
-    std::string dir;
+    std::string dir, name;
     table_files files;
+    // Why the files could not be held at start, when they could not: a process
+    // that has since given up the group can only be refused them now.
+    location_failure why = location_failure::none;
 };
 
 held_table held;
@@ -66,17 +80,21 @@ held_table held;
 
 bool hold_shared_table(const char* dir, const char* file_name) {
     held.dir = dir;
-    return open_shared(dir, file_name, held.files);
+    held.name = file_name;
+    held.why = location_failure::none;
+    return open_shared(dir, file_name, held.files, &held.why);
 }
 
-int8_t merge_shared(const char* dir, const char* file_name, int64_t score, int8_t table_size) {
+int8_t merge_shared(const char* dir, const char* file_name, int64_t score, int8_t table_size, location_failure* why) {
     if (held.files.table >= 0 && held.dir == dir && held.files.name == file_name)
-        return merge_held(held.files, score, table_size);
+        return merge_held(held.files, score, table_size, why);
     // Nothing held: a process without extra ids opens the same files now.
     table_files f;
-    if (!open_shared(dir, file_name, f)) {
+    if (!open_shared(dir, file_name, f, why)) {
+        if (why != nullptr && held.why != location_failure::none && held.dir == dir && held.name == file_name)
+            *why = held.why;
         replace_stream(nullptr);
         return score_failed;
     }
-    return merge_held(f, score, table_size);
+    return merge_held(f, score, table_size, why);
 }

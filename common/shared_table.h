@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "score_merge.h"
+
 // Opens everything a merge into `dir`/`file_name` needs (its directory, lock
 // file, table, journal and two files of waiting results, each of which must be
 // the directory's owner's; only a process that is that owner creates those
@@ -17,4 +19,6 @@ bool hold_shared_table(const char* dir, const char* file_name);
 
 // Merges into the shared table `dir`/`file_name`: through what
 // hold_shared_table holds for it, else through files opened now.
-int8_t merge_shared(const char* dir, const char* file_name, int64_t score, int8_t table_size);
+// A failure says why in `why` (may be null).
+int8_t merge_shared(const char* dir, const char* file_name, int64_t score, int8_t table_size,
+                    location_failure* why = nullptr);

@@ -70,6 +70,11 @@ lock_hold::~lock_hold() {
     if (fd_ >= 0) flock(fd_, LOCK_UN);
 }
 
+void lock_hold::take(int fd, int patience_ms) {
+    if (fd_ >= 0) flock(fd_, LOCK_UN);
+    fd_ = retry_flock(fd, LOCK_EX, patience_ms) ? fd : -1;
+}
+
 // ---- The journal.
 //
 // It stays beside the table for good (a game that gave up its group can no
@@ -144,18 +149,48 @@ journal_state parse_journal(const std::string& bytes) {
     return j;
 }
 
+// Marks land in spans of the file read and written back whole: one write per
+// span rather than one per result. Only a merge, under the table's lock,
+// writes inside what it took in, so a span read now is still the file's.
+class mark_writer {
+public:
+    explicit mark_writer(int fd) : fd_(fd) {}
+    bool add(off_t mark) {
+        if (!marks_.empty() && mark - marks_.front() >= static_cast<off_t>(span_limit) && !flush()) return false;
+        marks_.push_back(mark);
+        return true;
+    }
+    bool flush() {
+        if (marks_.empty()) return true;
+        const off_t first = marks_.front();
+        std::string span(static_cast<size_t>(marks_.back() - first + 1), '\0');
+        ssize_t n;
+        do n = pread(fd_, span.data(), span.size(), first);
+        while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(span.size())) return false;
+        for (off_t m : marks_) span[static_cast<size_t>(m - first)] = taken_mark;
+        marks_.clear();
+        return write_at(fd_, span, first);
+    }
+
+private:
+    static constexpr size_t span_limit = 64 * 1024;
+    int fd_;
+    std::vector<off_t> marks_;
+};
+
 // Marks every waiting result in the first `size` bytes of a file as taken in.
 bool mark_taken(int fd, uint64_t size) {
     if (fd < 0 || size == 0) return true;
-    std::string bytes;
-    if (!read_all(fd, bytes, size)) return false;
-    if (bytes.size() > size) bytes.resize(size);
-    bool marked = false;
-    for (const waiting_result& w : waiting_in(bytes)) {
-        if (w.taken) continue;
-        if (!write_at(fd, std::string(1, taken_mark), w.mark)) return false;
+    mark_writer marks(fd);
+    bool marked = false, written = true;
+    const bool read = scan_waiting(fd, size, [&](const waiting_result& w) {
+        if (w.taken) return true;
         marked = true;
-    }
+        written = marks.add(w.mark);
+        return written;
+    });
+    if (!read || !written || !marks.flush()) return false;
     return !marked || fsync(fd) == 0;
 }
 
@@ -175,7 +210,12 @@ uint64_t fresh_generation() {
 }
 
 bool commit_journal(int journal, const journal_entry& entry, uint64_t* generation) {
-    return write_whole(journal, journal_text(++*generation, true, entry));
+    const std::string text = journal_text(++*generation, true, entry);
+    if (write_whole(journal, text)) return true;
+    // Reported lost while every reader finds it, the result would be recorded
+    // again elsewhere: what the journal now holds decides.
+    std::string now;
+    return read_all(journal, now) && now == text;
 }
 
 bool finish_journal(const table_files& f, const journal_entry& entry, uint64_t* generation) {
@@ -203,30 +243,80 @@ bool settle_journal(const table_files& f, bool trusted, uint64_t* generation) {
 // its own and is ignored. A merge that takes a result in turns its '+' into
 // '-' in the same commit that puts it in the table, so it is taken in once.
 
-std::vector<waiting_result> waiting_in(const std::string& bytes) {
-    std::vector<waiting_result> found;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) end = bytes.size();
-        const size_t length = end - at;
-        if (length >= 3 && bytes[end - 2] == ' ' && (bytes[end - 1] == waiting_mark || bytes[end - 1] == taken_mark)) {
-            waiting_result w;
-            if (parse_line(bytes.data() + at, length - 2, w.entry)) {
-                w.mark = static_cast<off_t>(end - 1);
-                w.taken = bytes[end - 1] == taken_mark;
-                found.push_back(w);
+namespace {
+
+// A result's line is "name : score +", well under this; a longer line is no
+// result and is passed over without being kept.
+constexpr size_t longest_waiting_line = 128;
+constexpr size_t scan_piece = 64 * 1024;
+
+// The result a whole line `line`, starting at `at` in its file, holds, if any.
+bool waiting_line(const std::string& line, off_t at, waiting_result& w) {
+    const size_t length = line.size();
+    if (length < 3 || line[length - 2] != ' ' || (line[length - 1] != waiting_mark && line[length - 1] != taken_mark))
+        return false;
+    if (!parse_line(line.data(), length - 2, w.entry)) return false;
+    w.mark = at + static_cast<off_t>(length - 1);
+    w.taken = line[length - 1] == taken_mark;
+    return true;
+}
+
+}  // namespace
+
+bool scan_waiting(int fd, uint64_t limit, const std::function<bool(const waiting_result&)>& each,
+                  uint64_t* scanned) {
+    std::vector<char> piece(scan_piece);
+    std::string line;
+    bool overlong = false;
+    uint64_t at = 0, line_start = 0;
+    bool more = true;
+    auto end_line = [&] {
+        waiting_result w;
+        if (!overlong && waiting_line(line, static_cast<off_t>(line_start), w)) more = each(w);
+        line.clear();
+        overlong = false;
+    };
+    while (more && at < limit) {
+        const size_t want = limit - at < scan_piece ? static_cast<size_t>(limit - at) : scan_piece;
+        ssize_t n = pread(fd, piece.data(), want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n && more; ++i) {
+            const char c = piece[static_cast<size_t>(i)];
+            if (c == '\n') {
+                end_line();
+                line_start = at + static_cast<uint64_t>(i) + 1;
+            } else if (!overlong) {
+                if (line.size() < longest_waiting_line) line.push_back(c);
+                else overlong = true;
             }
         }
-        at = end + 1;
+        at += static_cast<uint64_t>(n);
     }
+    // The last line needs no newline: a result cut short after its mark still counts.
+    if (more) end_line();
+    if (scanned != nullptr) *scanned = at;
+    return true;
+}
+
+bool any_waiting_in(int fd) {
+    bool found = false;
+    if (fd < 0) return false;
+    scan_waiting(fd, UINT64_MAX, [&](const waiting_result& w) {
+        found = !w.taken;
+        return !found;
+    });
     return found;
 }
 
 bool add_waiting(const table_files& f, const std::string& name, int64_t score) {
     if (!f.has_pending()) return false;
-    std::string line = "\n" + table_line(name.c_str(), score);
-    line.insert(line.size() - 1, std::string(" ") + waiting_mark);
+    // Built by appending: a concatenation of temporaries here draws a false
+    // -Wrestrict from some optimisers.
+    std::string line(1, '\n');
+    line += table_line(name.c_str(), score);
+    line.insert(line.size() - 1, {' ', waiting_mark});
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(add_patience_ms);
     for (int i = 0;; i = (i + 1) % pending_files) {
         const int fd = f.pending[i];
@@ -256,12 +346,14 @@ bool add_waiting(const table_files& f, const std::string& name, int64_t score) {
 void empty_taken(const table_files& f) {
     for (int fd : f.pending) {
         if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
-        std::string bytes;
         struct stat st;
+        uint64_t scanned = 0;
+        bool all_taken = true;
         // Every byte of it read: a result past what was read is no taken one.
-        bool all_taken = read_all(fd, bytes, waiting_cap) && !bytes.empty() && fstat(fd, &st) == 0 &&
-                         static_cast<uint64_t>(st.st_size) == bytes.size();
-        for (const waiting_result& w : waiting_in(bytes)) all_taken = all_taken && w.taken;
+        const bool read = scan_waiting(fd, UINT64_MAX, [&](const waiting_result& w) { return all_taken = w.taken; },
+                                       &scanned);
+        all_taken = all_taken && read && scanned > 0 && fstat(fd, &st) == 0 &&
+                    static_cast<uint64_t>(st.st_size) == scanned;
         if (all_taken && ftruncate(fd, 0) == 0) fsync(fd);
         flock(fd, LOCK_UN);
     }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,6 @@ namespace store {
 
 // How long a merge waits for another game's merge of the same table.
 constexpr int lock_patience_ms = 5000;
-
-// Files of waiting results are read whole, however many results wait in them
-// (only the games write them, one line a result); this is far beyond that.
-constexpr size_t waiting_cap = size_t{1} << 30;
 
 // Two files of waiting results, so that a merge emptying one never shuts a
 // waiting result out of both.
@@ -47,8 +44,11 @@ struct table_files {
 // so nobody waits on a dead game. Gives up after `patience_ms`.
 class lock_hold {
 public:
+    lock_hold() : fd_(-1) {}
     lock_hold(int fd, int patience_ms);
     ~lock_hold();
+    // Waits for the lock on `fd`; one already held is let go first.
+    void take(int fd, int patience_ms);
     lock_hold(const lock_hold&) = delete;
     lock_hold& operator=(const lock_hold&) = delete;
     bool held() const { return fd_ >= 0; }
@@ -76,8 +76,10 @@ bool settle_journal(const table_files& f, bool trusted, uint64_t* generation);
 // A generation no reader can have seen before, for a journal whose own one was lost.
 uint64_t fresh_generation();
 
-// The commit: the journal holds `entry` whole, on disk. From here on the next
-// merge finishes the work if this one does not.
+// The commit: the journal holds `entry` whole, as every reader and the next
+// merge will read it. From here on the next merge finishes the work if this
+// one does not. True also when only the sync failed: the journal is read as
+// committed all the same, so the result is in.
 bool commit_journal(int journal, const journal_entry& entry, uint64_t* generation);
 
 // The rest, once committed: the table written, the waiting results taken in
@@ -94,9 +96,16 @@ struct waiting_result {
     bool taken;  // already in the table
 };
 
-// The results in the first `size` bytes of a file of waiting results, in the
-// order they were added; a line that is not whole is no result.
-std::vector<waiting_result> waiting_in(const std::string& bytes);
+// Calls `each` for every result in the first `limit` bytes of a file of
+// waiting results, in the order they were added, until it returns false; a
+// line that is not whole is no result. The file is read a piece at a time, so
+// however many results wait, a merge holds only the table. `scanned` gets how
+// far the file was read. False when it could not be read.
+bool scan_waiting(int fd, uint64_t limit, const std::function<bool(const waiting_result&)>& each,
+                  uint64_t* scanned = nullptr);
+
+// Whether any result in the file waits to be taken in; false for none (-1).
+bool any_waiting_in(int fd);
 
 // Adds one result, whole, in one write at the end of either file, whichever
 // no merge is emptying; false when neither took it.

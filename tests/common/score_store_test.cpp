@@ -220,7 +220,7 @@ TEST_F(ScoreStore, MergesIntoTheTableByTheRules) {
         SCOPED_TRACE(c.what);
         fs::remove(table);
         if (!c.before.empty()) write_file(table, lines(c.before));
-        EXPECT_EQ(merge_at_path(table.c_str(), c.score, static_cast<int8_t>(c.n)), c.expected);
+        EXPECT_EQ(merge_score(table.c_str(), c.score, static_cast<int8_t>(c.n)), c.expected);
         EXPECT_EQ(read_file(table), lines(c.after));
         EXPECT_EQ(stream_text(), lines(c.after)) << "score_stream reads the rewritten table";
     }
@@ -261,7 +261,7 @@ TEST_F(ScoreStore, SkipsEveryLineItCannotTakeAndKeepsTheRest) {
         SCOPED_TRACE(c.what);
         write_file(table, c.file);
         // A score below everything keeps the readable part and lands after it.
-        EXPECT_EQ(merge_at_path(table.c_str(), -100, 11), static_cast<int>(c.kept.size()));
+        EXPECT_EQ(merge_score(table.c_str(), -100, 11), static_cast<int>(c.kept.size()));
         auto expected = c.kept;
         expected.push_back("alice : -100");
         EXPECT_EQ(read_file(table), lines(expected)) << "the merge writes the valid entries only";
@@ -278,7 +278,7 @@ TEST_F(ScoreStore, SkipsEveryLineItCannotTakeAndKeepsTheRest) {
     }
     write_file(table, with_bad);
     EXPECT_EQ(whole_table(table, 10), lines(ten));
-    EXPECT_EQ(merge_at_path(table.c_str(), 1, 11), 10);
+    EXPECT_EQ(merge_score(table.c_str(), 1, 11), 10);
     ten.push_back("alice : 1");
     EXPECT_EQ(read_file(table), lines(ten));
 }
@@ -353,7 +353,7 @@ TEST_F(ScoreStore, WritesOneSafeWordForAnyPlayerName) {
         if (c.user) setenv("USER", c.user, 1);
         else unsetenv("USER");
         fs::remove(table);
-        ASSERT_EQ(merge_at_path(table.c_str(), 1, 11), 0);
+        ASSERT_EQ(merge_score(table.c_str(), 1, 11), 0);
         EXPECT_EQ(read_file(table), c.written + " : 1\n");
         char name[max_name_length + 1];
         int64_t score;
@@ -507,7 +507,7 @@ TEST_F(ScoreStore, PathsThatAreNotRegularFilesFailAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(merge_at_path(c.path.c_str(), 5, 10), score_failed);
+        EXPECT_EQ(merge_score(c.path.c_str(), 5, 10), score_failed);
         EXPECT_EQ(whole_table(c.path), "<none>") << "the menu shows none of them either";
     }
     EXPECT_EQ(read_file(target), "a : 1\n");
@@ -562,7 +562,7 @@ TEST_F(ScoreStore, RunningOutOfDescriptorsLeavesTheOldTableOrTheNewOne) {
         struct rlimit tight = old_limit;
         tight.rlim_cur = limit;
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-        int8_t result = merge_at_path(table.c_str(), 450, 10);
+        int8_t result = merge_score(table.c_str(), 450, 10);
         setrlimit(RLIMIT_NOFILE, &old_limit);
         if (result == score_failed) {
             EXPECT_EQ(read_file(table), old_table);
@@ -647,16 +647,16 @@ TEST_F(ScoreStore, AResultRewrittenInPlaceIsRecordedOnceWhateverStepRunsOutOfDes
 TEST_F(ScoreStore, KeepsThePermissionBitsOfTheTable) {
     write_file(table, "a : 1\n");
     ASSERT_EQ(chmod(table.c_str(), 0644), 0);
-    ASSERT_EQ(merge_at_path(table.c_str(), 2, 10), 0);
+    ASSERT_EQ(merge_score(table.c_str(), 2, 10), 0);
     EXPECT_EQ(fs::status(table).permissions(), fs::perms(0644));
 
     ASSERT_EQ(chmod(table.c_str(), 0664), 0);
-    ASSERT_EQ(merge_at_path(table.c_str(), 3, 10), 0);
+    ASSERT_EQ(merge_score(table.c_str(), 3, 10), 0);
     EXPECT_EQ(fs::status(table).permissions(), fs::perms(0664));
 
     mode_t old_mask = umask(022);
     fs::remove(table);
-    ASSERT_EQ(merge_at_path(table.c_str(), 4, 10), 0);
+    ASSERT_EQ(merge_score(table.c_str(), 4, 10), 0);
     umask(old_mask);
     EXPECT_EQ(fs::status(table).permissions(), fs::perms(0644)) << "as a new file made with fopen";
 
@@ -664,7 +664,7 @@ TEST_F(ScoreStore, KeepsThePermissionBitsOfTheTable) {
     fs::remove(table);
     fs::remove(table + ".lock");
     old_mask = umask(077);
-    ASSERT_EQ(merge_at_path(table.c_str(), 5, 10), 0);
+    ASSERT_EQ(merge_score(table.c_str(), 5, 10), 0);
     umask(old_mask);
     EXPECT_EQ(fs::status(table).permissions(), fs::perms(0600));
     EXPECT_EQ(fs::status(table + ".lock").permissions(), fs::perms(0644));
@@ -686,11 +686,11 @@ TEST_F(ScoreStore, KeepsThePermissionBitsOfTheTable) {
 
 TEST_F(ScoreStore, ClosesTheStreamItReplaces) {
     auto open_fds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}); };
-    ASSERT_EQ(merge_at_path(table.c_str(), 1, 10), 0);
+    ASSERT_EQ(merge_score(table.c_str(), 1, 10), 0);
     auto after_first = open_fds();
-    for (int i = 0; i < 5; ++i) merge_at_path(table.c_str(), 1, 10);
-    merge_at_path((dir + "/none/x").c_str(), 1, 10);
-    ASSERT_EQ(merge_at_path(table.c_str(), 1, 10), 0);
+    for (int i = 0; i < 5; ++i) merge_score(table.c_str(), 1, 10);
+    merge_score((dir + "/none/x").c_str(), 1, 10);
+    ASSERT_EQ(merge_score(table.c_str(), 1, 10), 0);
     EXPECT_EQ(open_fds(), after_first);
 }
 
@@ -708,7 +708,7 @@ TEST_F(ScoreStore, ConcurrentGamesLoseNoResult) {
             if (pid == 0) {
                 setenv("KM_PLAYER", ("p" + std::to_string(i)).c_str(), 1);
                 int8_t r = shared && hold_shared_table(dir.c_str(), "table") ? save_score_in(dir.c_str(), "table", 1000 + i, n)
-                                                                               : merge_at_path(table.c_str(), 1000 + i, n);
+                                                                               : merge_score(table.c_str(), 1000 + i, n);
                 _exit(r == score_failed ? 1 : 0);
             }
             children.push_back(pid);
@@ -734,7 +734,7 @@ TEST_F(ScoreStore, AKilledGameLeavesAWholeTableAndNoLockBehind) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            for (int64_t s = 1;; ++s) merge_at_path(table.c_str(), s, n);
+            for (int64_t s = 1;; ++s) merge_score(table.c_str(), s, n);
         }
         usleep(delay_us);
         kill(pid, SIGKILL);
@@ -754,7 +754,7 @@ TEST_F(ScoreStore, AKilledGameLeavesAWholeTableAndNoLockBehind) {
 
         // A lock left held would block here; the alarm fails the test instead of hanging it.
         alarm(10);
-        EXPECT_EQ(merge_at_path(table.c_str(), INT64_MAX, n), 0);
+        EXPECT_EQ(merge_score(table.c_str(), INT64_MAX, n), 0);
         alarm(0);
     }
 }
@@ -798,7 +798,7 @@ TEST_F(ScoreStore, AnotherOwnersTableIsRewrittenInPlaceAndKeepsItsOwner) {
     write_file(table, "a : 5\nb : 3\n");
     ASSERT_EQ(chown(table.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod(table.c_str(), 0664), 0);
-    EXPECT_EQ(merge_at_path(table.c_str(), 4, 10), 1);
+    EXPECT_EQ(merge_score(table.c_str(), 4, 10), 1);
     EXPECT_EQ(read_file(table), "a : 5\nalice : 4\nb : 3\n");
     struct stat st;
     ASSERT_EQ(stat(table.c_str(), &st), 0);
@@ -811,7 +811,7 @@ TEST_F(ScoreStore, AnotherOwnersTableIsRewrittenInPlaceAndKeepsItsOwner) {
     FILE* mine = score_stream;
     score_stream = nullptr;
     setenv("KM_PLAYER", "zed", 1);
-    EXPECT_EQ(merge_at_path(table.c_str(), 9, 10), 0);
+    EXPECT_EQ(merge_score(table.c_str(), 9, 10), 0);
     std::swap(mine, score_stream);
     EXPECT_EQ(stream_text(), "a : 5\nalice : 4\nb : 3\n") << "the screen keeps reading the table it marked";
     fclose(mine);
@@ -844,7 +844,7 @@ TEST_F(ScoreStore, AJournalLeftByADeadGameIsFinishedFirst) {
             fs::remove(table);
             if (c.table != nullptr) write_file(table, c.table);
             write_file(table + ".journal", c.journal);
-            int8_t r = shared ? save_score_in(dir.c_str(), "table", 1, 10) : merge_at_path(table.c_str(), 1, 10);
+            int8_t r = shared ? save_score_in(dir.c_str(), "table", 1, 10) : merge_score(table.c_str(), 1, 10);
             EXPECT_NE(r, score_failed);
             EXPECT_EQ(read_file(table), c.after);
             EXPECT_TRUE(journal_is_idle(table + ".journal"));
@@ -866,7 +866,7 @@ TEST_F(ScoreStore, AJournalSomeoneElseOwnsIsNeverCopiedIntoTheTable) {
         ASSERT_EQ(chown((table + ".journal").c_str(), 65533, 65533), 0);
         ASSERT_EQ(chmod((table + ".journal").c_str(), 0666), 0);
         EXPECT_EQ(whole_table(table), "<none>") << "neither its table nor one read during a copy it may stand for";
-        int8_t r = shared ? save_score_in(dir.c_str(), "table", 4, 10) : merge_at_path(table.c_str(), 4, 10);
+        int8_t r = shared ? save_score_in(dir.c_str(), "table", 4, 10) : merge_score(table.c_str(), 4, 10);
         // In the shared directory files of anyone but its owner are refused outright.
         EXPECT_EQ(r, shared ? score_failed : 1);
         EXPECT_EQ(read_file(table), shared ? "a : 5\n" : "a : 5\nalice : 4\n");
@@ -940,7 +940,7 @@ TEST_F(ScoreStore, AnInterruptedCopyIsFinishedByAnotherPlayersGame) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (setresgid(player, player, player) != 0 || setresuid(player, player, player) != 0) _exit(2);
-            _exit(merge_at_path(table.c_str(), 1, 10) != score_failed ? 0 : 1);
+            _exit(merge_score(table.c_str(), 1, 10) != score_failed ? 0 : 1);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -1111,7 +1111,7 @@ TEST_F(ScoreStore, TemporaryFilesKilledGamesLeftGoAtTheNextMerge) {
     write_file(table, "a : 1\n");
     for (const char* name : {"table.tmp.AbC123", "table.tmp.zz9zz9", "table.backup", "table.tmp.AbC1234", "other.tmp.AbC123"})
         write_file(dir + "/" + name, "x : 1\n");
-    ASSERT_EQ(merge_at_path(table.c_str(), 2, 10), 0);
+    ASSERT_EQ(merge_score(table.c_str(), 2, 10), 0);
     std::set<std::string> left;
     for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename());
     EXPECT_EQ(left, (std::set<std::string>{"table", "table.lock", "table.backup", "table.tmp.AbC1234", "other.tmp.AbC123"}))
@@ -1148,7 +1148,7 @@ void merge_on(const road& r, const std::string& dir, int64_t score) {
         hold_shared_table(dir.c_str(), "table");
         save_score_in(dir.c_str(), "table", score, 5);
     } else {
-        merge_at_path((dir + "/table").c_str(), score, 5);
+        merge_score((dir + "/table").c_str(), score, 5);
     }
 }
 
@@ -1242,7 +1242,7 @@ TEST_F(ScoreStore, WritersKilledAtRandomMomentsLeaveNoTemporaryFileAfterTheNextM
             srandom(static_cast<unsigned>(getpid()));
             for (int64_t i = 0;; ++i) {
                 setenv("KM_PLAYER", ("w" + std::to_string(w) + std::string(i % 9, 'x')).c_str(), 1);
-                merge_at_path(table.c_str(), random() % 10000, n);
+                merge_score(table.c_str(), random() % 10000, n);
             }
         }
         return pid;
@@ -1271,7 +1271,7 @@ TEST_F(ScoreStore, WritersKilledAtRandomMomentsLeaveNoTemporaryFileAfterTheNextM
     for (pid_t pid : pids) kill(pid, SIGKILL);
     for (pid_t pid : pids) waitpid(pid, nullptr, 0);
     const int left_at_end = static_cast<int>(temporary_files(dir, "table").size());
-    EXPECT_NE(merge_at_path(table.c_str(), -1, n), score_failed);
+    EXPECT_NE(merge_score(table.c_str(), -1, n), score_failed);
     EXPECT_EQ(temporary_files(dir, "table"), std::vector<std::string>{});
     EXPECT_TRUE(strictly_whole(read_file(table), n));
     EXPECT_EQ(torn, 0);
@@ -1545,7 +1545,7 @@ TEST_F(ScoreStore, ScoresBeyond32BitsSurviveAMerge) {
         for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
         write_file(table, big);
         const int8_t r = shared ? save_score_in(dir.c_str(), "table", 3000000000, 10)
-                                : merge_at_path(table.c_str(), 3000000000, 10);
+                                : merge_score(table.c_str(), 3000000000, 10);
         EXPECT_EQ(r, 2);
         const std::string expected = lines({"first : 5000000000", "second : 4294967296", "alice : 3000000000",
                                             "third : 2147483648", "fourth : -2147483649",

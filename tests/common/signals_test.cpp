@@ -294,7 +294,7 @@ TEST(QuitOnSignal, AMergeInterruptedAtAnyStepLeavesTheOldTableOrTheNewAndNothing
                 hold_shared_table(dir.c_str(), "table");
                 save_score_in(dir.c_str(), "table", score, 5);
             } else {
-                merge_at_path(table.c_str(), score, 5);
+                merge_score(table.c_str(), score, 5);
             }
         };
         const auto reset = [&] {
