@@ -53,14 +53,17 @@ bool is_control(char32_t cp) {
            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
 }
 
-// Characters that draw nothing at all, wherever they stand: "alice" with one
-// of them in it would look exactly like "alice". Joiners go too, since between
-// two letters they join nothing a terminal shows.
+// Characters that draw nothing at all, wherever they stand, or draw a blank
+// without being a space (the fillers, the empty braille pattern): "alice"
+// with one of them in it would look exactly like "alice", and a name of them
+// alone like no name. Joiners go too, since between two letters they join
+// nothing a terminal shows.
 bool is_invisible(char32_t cp) {
     static const char32_t ranges[][2] = {
-        {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F},
-        {0x200B, 0x200D}, {0x2060, 0x2064}, {0x206A, 0x206F}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},
-        {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF9, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x115F, 0x1160},   {0x17B4, 0x17B5}, {0x180B, 0x180F},
+        {0x200B, 0x200D},   {0x2060, 0x2064},   {0x206A, 0x206F},   {0x2800, 0x2800}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB}, {0x16FE4, 0x16FE4},
+        {0x1BCA0, 0x1BCA3}, {0x1D159, 0x1D159}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
     };
     for (const auto& r : ranges)
         if (cp >= r[0] && cp <= r[1]) return true;

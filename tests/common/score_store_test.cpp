@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -392,6 +393,11 @@ TEST(PlayerNames, AreMadePrintableValidUtf8) {
         {"zero-width joiners between letters or at the end", "al\xe2\x80\x8dice\xe2\x80\x8c", "al_ice_"},
         {"soft hyphen and grapheme joiner", "ali\xc2\xad" "ce\xcd\x8f", "ali_ce_"},
         {"variation selectors and tags", "alice\xef\xb8\x8f\xf3\xa0\x80\x81", "alice__"},
+        // Each of these draws a blank that is no space: a name of them alone looks like none.
+        {"empty braille pattern", "\xe2\xa0\x80\xe2\xa0\x80", "__"},
+        {"hangul fillers", "a\xe3\x85\xa4" "b\xe1\x85\x9f" "c\xe1\x85\xa0" "d\xef\xbe\xa0", "a_b_c_d_"},
+        {"khitan filler, shorthand controls, null notehead",
+         "a\xf0\x96\xbf\xa4" "b\xf0\x9b\xb2\xa0" "c\xf0\x9d\x85\x99", "a_b_c_"},
         {"59 bytes at most, never half a character", std::string(58, 'y') + "\xc3\xa9z", std::string(58, 'y')},
         {"empty", "", ""},
     };
@@ -1257,7 +1263,9 @@ TEST_F(ScoreStore, WritersKilledAtRandomMomentsLeaveNoTemporaryFileAfterTheNextM
         kill(pids[w], SIGKILL);
         waitpid(pids[w], nullptr, 0);
         // With the lock held nobody is in the middle of a merge: every temporary file there is a killed game's.
-        int lock = open((table + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+        // Made here when it is not there yet: on a busy machine the first kill can
+        // come before any writer ran far enough to make it.
+        int lock = open((table + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(lock, 0);
         flock(lock, LOCK_EX);
         const int here = static_cast<int>(temporary_files(dir, "table").size());
@@ -1385,6 +1393,155 @@ TEST_F(ScoreStore, AResultMeetingAHeldLockWaitsBesideTheSharedTableAndGoesInOnce
     EXPECT_EQ(count_of(read_file(shared + "/g_scores"), "alice : 70\n"), 1u) << "taken in once";
     EXPECT_EQ(read_file(shared + "/g_scores.pending") + read_file(shared + "/g_scores.pending2"), "")
         << "emptied once every result in it is in the table";
+}
+
+// The first result that meets a stopped holder waits the whole patience; each
+// later one finds results waiting beside the table and joins them at once,
+// instead of waiting as long again for a holder that has not moved.
+TEST_F(ScoreStore, ALaterResultJoinsThoseWaitingBesideAHeldTableWithoutTheLongWait) {
+    const std::string shared = dir + "/shared";
+    fs::create_directories(shared);
+    write_file(shared + "/g_scores", "a : 50\n");
+    ASSERT_TRUE(hold_shared_table(shared.c_str(), "g_scores"));
+    stopped_holder holder(shared + "/g_scores.lock");
+    ASSERT_TRUE(holder.stopped());
+    auto save_taking = [&](int64_t score, int8_t* result) {
+        const auto start = std::chrono::steady_clock::now();
+        *result = save_score_in(shared.c_str(), "g_scores", score, 10);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    int8_t first = 0, second = 0, third = 0;
+    EXPECT_GE(save_taking(70, &first), store::lock_patience_ms) << "the first waits its whole patience";
+    const auto later = std::max(save_taking(60, &second), save_taking(80, &third));
+    EXPECT_EQ(first, score_waiting);
+    EXPECT_EQ(second, score_waiting);
+    EXPECT_EQ(third, score_waiting);
+    EXPECT_LT(later, store::lock_patience_ms / 2) << "a later result joined those waiting without the long wait";
+    holder.let_go();
+    setenv("KM_PLAYER", "bob", 1);
+    EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 1, 10), 4);
+    EXPECT_EQ(read_file(shared + "/g_scores"), "alice : 80\nalice : 70\nalice : 60\na : 50\nbob : 1\n");
+}
+
+// Where a result went and why the locations before it took none: the page
+// after the game says so whenever the result is not where it was first tried.
+TEST_F(ScoreStore, TellsWhereAResultWentAndWhyEarlierLocationsTookNone) {
+    const std::string own = dir + "/own", shared = dir + "/shared", home = dir + "/home";
+    fs::create_directories(own);
+    fs::create_directories(shared);
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    write_file(shared + "/g_scores", "a : 50\n");
+    auto whys = [](const save_report& r) {
+        std::vector<location_failure> w;
+        for (const auto& t : r.tried) w.push_back(t.why);
+        return w;
+    };
+    using lf = location_failure;
+    save_report r;
+
+    // Nothing wrong: the first location took it.
+    EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 70, 10, &r), 0);
+    EXPECT_EQ(whys(r), std::vector<lf>{lf::none});
+    EXPECT_TRUE(r.tried[0].shared);
+
+    // The player's own directory held by a game stopped in mid-merge, with nowhere for the result to wait.
+    setenv("KM_SCORES_DIR", own.c_str(), 1);
+    {
+        stopped_holder holder(own + "/g_scores.lock");
+        ASSERT_TRUE(holder.stopped());
+        EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 60, 10, &r), 1);
+        EXPECT_EQ(whys(r), (std::vector<lf>{lf::held, lf::none}));
+        ASSERT_EQ(r.tried.size(), 2u);
+        EXPECT_EQ(r.tried[0].path, own + "/g_scores");
+        EXPECT_TRUE(r.tried[1].shared);
+    }
+    unsetenv("KM_SCORES_DIR");
+
+    // A second name made for the shared table: refused, and the result goes home.
+    ASSERT_EQ(link((shared + "/g_scores").c_str(), (dir + "/second").c_str()), 0);
+    EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 50, 10, &r), 0);
+    EXPECT_EQ(whys(r), (std::vector<lf>{lf::refused, lf::none}));
+    ASSERT_EQ(r.tried.size(), 2u);
+    EXPECT_EQ(r.tried[1].path, home + "/.g_scores");
+    fs::remove(dir + "/second");
+
+    // The player's own directory first: a table its owner made read-only there is left alone.
+    setenv("KM_SCORES_DIR", own.c_str(), 1);
+    write_file(own + "/g_scores", "mine : 9\n");
+    chmod((own + "/g_scores").c_str(), 0444);
+    EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 40, 10, &r), 3);
+    EXPECT_EQ(whys(r), (std::vector<lf>{lf::read_only, lf::none}));
+    EXPECT_EQ(read_file(own + "/g_scores"), "mine : 9\n");
+    EXPECT_EQ(fs::status(own + "/g_scores").permissions(), fs::perms(0444));
+
+    // No shared table kept on this machine: passed over, and said to be absent.
+    unsetenv("KM_SCORES_DIR");
+    EXPECT_EQ(save_score_in((dir + "/nowhere").c_str(), "g_scores", 30, 10, &r), 1);
+    EXPECT_EQ(whys(r), (std::vector<lf>{lf::absent, lf::none}));
+}
+
+// Each of the player's tables absent, writable, read-only, unreadable lines,
+// or both: a table the player made read-only is never rewritten, and when no
+// location can take the result the save fails and leaves every file alone.
+TEST_F(ScoreStore, AReadOnlyTableIsNeverRewrittenAndTheNextLocationIsTried) {
+    const std::string shared = dir + "/shared", home = dir + "/home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    enum state { absent, writable, read_only, corrupt, corrupt_read_only, unreachable };
+    struct matrix_case {
+        const char* what;
+        state shared_table, home_table;
+        int expected;
+        const char* lands;  // "shared", "home" or "" for nowhere
+    };
+    const matrix_case cases[] = {
+        {"both absent", absent, absent, 0, "shared"},
+        {"shared writable", writable, read_only, 1, "shared"},
+        {"shared corrupt", corrupt, absent, 0, "shared"},
+        {"shared read-only, home absent", read_only, absent, 0, "home"},
+        {"shared read-only, home writable", read_only, writable, 1, "home"},
+        {"shared read-only, home corrupt", read_only, corrupt, 0, "home"},
+        {"shared read-only, home read-only", read_only, read_only, score_failed, ""},
+        {"shared unreachable, home read-only", unreachable, read_only, score_failed, ""},
+        {"shared corrupt and read-only, home corrupt and read-only", corrupt_read_only, corrupt_read_only,
+         score_failed, ""},
+        {"shared unreachable, home writable", unreachable, writable, 1, "home"},
+    };
+    for (const matrix_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(shared);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        if (c.shared_table != unreachable) fs::create_directories(shared);
+        auto lay = [](const std::string& path, state s) {
+            if (s == absent || s == unreachable) return;
+            write_file(path, s == corrupt || s == corrupt_read_only ? "not a table\n" : "old : 100\n");
+            if (s == read_only || s == corrupt_read_only) chmod(path.c_str(), 0444);
+        };
+        // Players keep no waiting files: the path road with the player's own ids.
+        setenv("KM_SCORES_DIR", shared.c_str(), 1);
+        lay(shared + "/g_scores", c.shared_table);
+        lay(home + "/.g_scores", c.home_table);
+        const std::string shared_before = read_file(shared + "/g_scores"), home_before = read_file(home + "/.g_scores");
+        EXPECT_EQ(save_score_in((dir + "/nowhere").c_str(), "g_scores", 5, 10), c.expected);
+        const std::string lands = c.lands;
+        if (lands != "shared") {
+            EXPECT_EQ(read_file(shared + "/g_scores"), shared_before);
+        }
+        if (lands != "home") {
+            EXPECT_EQ(read_file(home + "/.g_scores"), home_before);
+        }
+        if (!lands.empty()) {
+            const std::string kept = (lands == "home" ? home + "/." : shared + "/") + "g_scores";
+            EXPECT_EQ(count_of(read_file(kept), "alice : 5\n"), 1u);
+        }
+        for (const auto& [path, s] : {std::pair{shared + "/g_scores", c.shared_table}, {home + "/.g_scores", c.home_table}}) {
+            if (s == read_only || s == corrupt_read_only) {
+                EXPECT_EQ(fs::status(path).permissions(), fs::perms(0444)) << path;
+            }
+        }
+    }
 }
 
 // The game that held the lock takes the waiting results in with its own merge
