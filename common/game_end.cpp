@@ -1,6 +1,7 @@
 // The end of play: score, table, question, answer.
 #include "game_end.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "draw.h"
@@ -58,9 +59,13 @@ void ask(const game_end& end, page_end table) {
 bool end_game(const game_end& end) {
     page_end table{0, 0};
     if (end.draw_page) end.draw_page();
-    if (end.file_name != nullptr)
-        table = show_scores(save_score(end.file_name, end.screen.score, static_cast<int8_t>(end.screen.shown)),
-                            end.screen);
+    if (end.file_name != nullptr) {
+        const save_report report =
+            save_score_reported(end.file_name, end.screen.score, static_cast<int8_t>(end.screen.shown));
+        score_screen screen = end.screen;
+        screen.where_note = where_note(report, getenv("HOME"));
+        table = show_scores(report.result, screen);
+    }
     ask(end, table);
     curs_set(1);
     wrefresh(stdscr);

@@ -31,6 +31,28 @@ const char* const trophy_figure[] = {
 constexpr char waiting_text[] = "The high-score table is held by another game.";
 constexpr char waiting_score_text[] = "Your score of %" PRId64 " waits beside it and goes in when it is free.";
 
+// Why a location took no result, after its name.
+const char* failure_words(location_failure why) {
+    switch (why) {
+    case location_failure::absent: return "is missing";
+    case location_failure::held: return "was held by another game";
+    case location_failure::refused: return "was refused as unsafe";
+    case location_failure::read_only: return "cannot be written by you";
+    case location_failure::unwritable: return "could not be written";
+    case location_failure::none: break;
+    }
+    return "";
+}
+
+// A location as the player knows it: the shared table, or its path with the
+// home directory as "~".
+std::string location_name(const location_tried& t, const char* home) {
+    if (t.shared) return "the shared table";
+    const std::string h = home != nullptr ? home : "";
+    if (!h.empty() && h != "/" && t.path.compare(0, h.size() + 1, h + "/") == 0) return "~" + t.path.substr(h.size());
+    return t.path;
+}
+
 // `name` right-aligned in `width` columns (by the cells it takes, not its
 // bytes), cut to `most` columns.
 std::string right_aligned(const char* name, int width, int most) {
@@ -79,10 +101,14 @@ page_end show_framed(int8_t result, const score_screen& s) {
     if (result == score_waiting) {
         put_format(1, 1, inside_frame, "%s", waiting_text);
         put_format(2, 1, inside_frame, waiting_score_text, s.score);
+        put_clipped(3, 1, inside_frame, s.where_note.c_str());
     } else if (result == score_failed || score_stream == nullptr) {
         put_format(1, 0, inside_frame, "%s", s.failure_text);
         put_format(2, 0, inside_frame, "However, your score is %" PRId64 ".", s.score);
+        put_clipped(3, 0, inside_frame, s.where_note.c_str());
     } else {
+        // On the frame's top row, which the table leaves free.
+        if (!s.where_note.empty()) put_clipped(0, 1, inside_frame, s.where_note.c_str(), s.frame_attr);
         rewind(score_stream);
         put_format(1, 36, inside_frame, "HIGH SCORES");
         char name[max_name_length + 1];
@@ -160,15 +186,20 @@ void printed_trophy_page(const char* holder, int64_t record, const score_screen&
 
 page_end show_printed(int8_t result, const score_screen& s) {
     header(s);
-    if (result == score_waiting) {
-        put_format(3, 0, COLS, "%s", waiting_text);
-        put_format(4, 0, COLS, waiting_score_text, s.score);
-        wrefresh(stdscr);
-        return {getcury(stdscr), getcurx(stdscr)};
-    }
-    if (result == score_failed || score_stream == nullptr) {
-        put_format(3, 0, COLS, "%s", s.failure_text);
-        put_format(4, 0, COLS, "However, your score is %" PRId64 ".", s.score);
+    if (result == score_waiting || result == score_failed || score_stream == nullptr) {
+        if (result == score_waiting) {
+            put_format(3, 0, COLS, "%s", waiting_text);
+            put_format(4, 0, COLS, waiting_score_text, s.score);
+        } else {
+            put_format(3, 0, COLS, "%s", s.failure_text);
+            put_format(4, 0, COLS, "However, your score is %" PRId64 ".", s.score);
+        }
+        const page_end end{getcury(stdscr), getcurx(stdscr)};
+        if (s.where_note.empty()) {
+            wrefresh(stdscr);
+            return end;
+        }
+        put_clipped(5, 0, COLS, s.where_note.c_str());
         wrefresh(stdscr);
         return {getcury(stdscr), getcurx(stdscr)};
     }
@@ -191,12 +222,31 @@ page_end show_printed(int8_t result, const score_screen& s) {
         const int room = COLS - static_cast<int>(strlen(before) + strlen(after));
         put_format(row++, 0, COLS, "%s%s%s", before, fit_width(name, room).c_str(), after);
     }
+    // A blank row after the table, and where the result went under it.
+    if (!s.where_note.empty()) put_clipped(++row, 0, COLS, s.where_note.c_str());
     wrefresh(stdscr);
-    // A blank row after the table.
     return {row + 1, 0};
 }
 
 }  // namespace
+
+std::string where_note(const save_report& report, const char* home) {
+    // A shared directory this machine keeps no table in is no detour: results go home there by design.
+    auto worth_saying = [](const location_tried& t) {
+        return t.why != location_failure::none && !(t.shared && t.why == location_failure::absent);
+    };
+    std::string reasons;
+    for (const location_tried& t : report.tried) {
+        if (!worth_saying(t)) continue;
+        if (!reasons.empty()) reasons += "; ";
+        reasons += location_name(t, home) + " " + failure_words(t.why);
+    }
+    if (reasons.empty()) return "";
+    if (report.result == score_failed) return "Why: " + reasons + ".";
+    const location_tried& took = report.tried.back();
+    const char* verb = report.result == score_waiting ? "Waiting beside" : "Shown";
+    return std::string(verb) + ": " + location_name(took, home) + ", since " + reasons + ".";
+}
 
 page_end show_scores(int8_t result, const score_screen& screen) {
     if (screen.kind == score_screen::framed) return show_framed(result, screen);

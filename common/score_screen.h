@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+struct save_report;
 
 struct score_screen {
     enum layout { framed, printed };
@@ -13,6 +16,9 @@ struct score_screen {
     int shown = 11;                   // table lines shown at most
     const char* failure_text = "Could not open score file.";
     int64_t score = 0;                // the game's score, for the failure line
+    // Where the result went, when that is not the table its game tried first,
+    // and why (where_note); shown on the page with the table. Empty: nothing to say.
+    std::string where_note;
 
     // Framed layout: the border's attribute and the attribute everything else takes.
     attr_t frame_attr = A_STANDOUT;
@@ -31,6 +37,12 @@ struct page_end {
     int row;
     int col;
 };
+
+// What the page says of where a result went: nothing when it went where its
+// game tried first (or only past a shared directory this machine does not
+// keep); else which table is shown and why the one before did not take it;
+// and, when none took it, why each failed.
+std::string where_note(const save_report& report, const char* home);
 
 // Draws the trophy page (after a new record, waiting for a key) and the table
 // read from score_stream, or the failure text when `result` is -10. Table rows

@@ -225,3 +225,79 @@ TEST(PrintedScores, SaysTheResultWaitsUnderTheHeader) {
 }
 
 }  // namespace
+
+// The page names the table it shows whenever the result is not where its game
+// tried first, and why; nothing where results go home by design.
+TEST(WhereNote, NamesTheTableShownAndWhyTheOneBeforeTookNone) {
+    using lf = location_failure;
+    struct note_case {
+        const char* what;
+        int8_t result;
+        std::vector<location_tried> tried;
+        std::string note;
+    };
+    const note_case cases[] = {
+        {"the first location took it", 0, {{"/var/games/kelmora/g", true, lf::none}}, ""},
+        {"no shared table kept on this machine", 2, {{"/srv/g", true, lf::absent}, {"/h/.g", false, lf::none}}, ""},
+        {"the shared table held",
+         1,
+         {{"/srv/g", true, lf::held}, {"/h/.g", false, lf::none}},
+         "Shown: ~/.g, since the shared table was held by another game."},
+        {"the shared table refused",
+         0,
+         {{"/srv/g", true, lf::refused}, {"/h/.g", false, lf::none}},
+         "Shown: ~/.g, since the shared table was refused as unsafe."},
+        {"the player's own directory read-only, then the shared table",
+         3,
+         {{"/h/mine/g", false, lf::read_only}, {"/srv/g", true, lf::none}},
+         "Shown: the shared table, since ~/mine/g cannot be written by you."},
+        {"KM_SCORES_DIR missing, the shared table absent too",
+         0,
+         {{"/nowhere/g", false, lf::absent}, {"/srv/g", true, lf::absent}, {"/h/.g", false, lf::none}},
+         "Shown: ~/.g, since /nowhere/g is missing."},
+        {"waiting beside the shared table after the player's directory failed",
+         score_waiting,
+         {{"/h/mine/g", false, lf::unwritable}, {"/srv/g", true, lf::none}},
+         "Waiting beside: the shared table, since ~/mine/g could not be written."},
+        {"none took it",
+         score_failed,
+         {{"/srv/g", true, lf::held}, {"/h/.g", false, lf::read_only}},
+         "Why: the shared table was held by another game; ~/.g cannot be written by you."},
+    };
+    for (const note_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        save_report r;
+        r.result = c.result;
+        r.tried = c.tried;
+        EXPECT_EQ(where_note(r, "/h"), c.note);
+    }
+}
+
+TEST(WhereNote, StandsOnEveryLayoutOfThePage) {
+    const std::string note = "Shown: ~/.g, since the shared table was held by another game.";
+    {
+        virtual_screen vs;
+        table_on_stream("ann : 300\nbob : 20\n");
+        score_screen s = framed_settings();
+        s.where_note = note;
+        show_scores(1, s);
+        EXPECT_EQ(vs.text(0, 1, note.size()), note) << "on the frame's top row, above the table";
+        EXPECT_EQ(vs.text(1, 36, 11), "HIGH SCORES");
+    }
+    {
+        virtual_screen vs;
+        table_on_stream("ann : 300\nbob : 20\n");
+        score_screen s = printed_settings();
+        s.where_note = note;
+        const page_end end = show_scores(1, s);
+        EXPECT_EQ(trimmed(vs.text(6, 0)), "") << "a blank row after the table";
+        EXPECT_EQ(vs.text(7, 0, note.size()), note);
+        EXPECT_EQ(end.row, 8) << "the question goes under the note";
+    }
+    for (score_screen s : {framed_settings(), printed_settings()}) {
+        virtual_screen vs;
+        s.where_note = "Why: the shared table was held by another game.";
+        show_scores(score_failed, s);
+        EXPECT_NE(vs.dump().find(s.where_note), std::string::npos) << vs.dump();
+    }
+}

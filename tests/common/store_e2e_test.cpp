@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "terminal_run.h"
@@ -17,6 +20,9 @@
 namespace {
 
 void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Files of waiting results a test holds so that no game can use them.
+std::vector<int> held_files;
 
 // Plays one blockhop game that scores 0 (quit at once) and passes the prompt
 // before the table; returns with the table or the message that replaces it
@@ -112,6 +118,60 @@ TEST(StoreEndToEnd, AStoppedGameHoldingTheLockKeepsNoOtherPlayersResultOut) {
     ASSERT_TRUE(next.wait_answerable());
     next.keys({"n"});
     EXPECT_EQ(next.wait_exit(), 0);
+}
+
+// Before, a result that the shared table could not take went to the home file,
+// and the page showed that table as if it were the shared one.
+TEST(StoreEndToEnd, AResultSentHomeSaysWhichTableThePageShowsAndWhy) {
+    struct detour_case {
+        const char* what;
+        std::function<void(const std::string& table)> spoil;
+        const char* why;
+    };
+    std::unique_ptr<stopped_holder> holder;
+    const detour_case cases[] = {
+        {"a second name made for the shared table",
+         [](const std::string& table) { ASSERT_EQ(link(table.c_str(), (table + ".mine").c_str()), 0); },
+         "was refused as unsafe"},
+        {"a game of a player in the group stopped holding the lock and both files of waiting results",
+         [&](const std::string& table) {
+             holder = std::make_unique<stopped_holder>(table + ".lock");
+             ASSERT_TRUE(holder->stopped());
+             write_file(table + ".pending", "");
+             write_file(table + ".pending2", "");
+             // Held shared by the holder's stand-in: no merge may empty them, no game add to them.
+             for (const char* p : {".pending", ".pending2"}) {
+                 int fd = open((table + p).c_str(), O_RDONLY | O_CLOEXEC);
+                 ASSERT_EQ(flock(fd, LOCK_EX), 0);
+                 held_files.push_back(fd);
+             }
+         },
+         "was held by another game"},
+    };
+    for (const detour_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        terminal_run::options shared_only;
+        shared_only.unset = {"KM_SCORES_DIR"};
+        terminal_run run(program_path("blockhop"), shared_only);
+        const std::string table = run.shared_dir() + "/blockhop_scores";
+        write_file(table, "champ : 10\n");
+        c.spoil(table);
+        play_a_quick_game(run);
+        ASSERT_TRUE(run.wait_for("Wanna play again? (y/n)", 20)) << run.screen();
+        const std::string screen = run.screen();
+        EXPECT_NE(screen.find(">>>1) tester : 0"), std::string::npos) << screen;
+        EXPECT_NE(screen.find(std::string("Shown: ~/.blockhop_scores, since the shared table ") + c.why + "."),
+                  std::string::npos)
+            << screen;
+        EXPECT_EQ(run.read_file(run.home() + "/.blockhop_scores"), "tester : 0\n");
+        EXPECT_EQ(run.read_file(table), "champ : 10\n");
+        ASSERT_TRUE(run.wait_answerable());
+        run.keys({"n"});
+        EXPECT_EQ(run.wait_exit(), 0);
+        holder.reset();
+        for (int fd : held_files) close(fd);
+        held_files.clear();
+    }
 }
 
 // One player's name drawn on another player's browser: before, C1 controls,

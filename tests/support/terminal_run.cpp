@@ -185,6 +185,8 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
         env["KM_TEST_GATE"] = gate;
     }
     for (const auto& [k, v] : opts.env) env[k] = v;
+    // A default the test removes is not set again behind its back.
+    for (const auto& name : opts.unset) env.erase(name);
     std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
     if (!opts.path_prefix.empty()) path = opts.path_prefix + ":" + path;
     env["PATH"] = path;
