@@ -1,7 +1,7 @@
 // Keys and mouse reports of the pairs game, turned into what they mean.
 #include "input.h"
 
-#include "screens.h"
+#include "layout.h"
 #include "signals.h"
 
 namespace glyphpair {

@@ -35,13 +35,6 @@ void draw_title_banner(int row, int col) {
     for (int i = 0; i < 3; ++i) put(row + i, col, title_banner[i]);
 }
 
-tile_pos tile_at(int y, int x) {
-    const int row = y - (board_top + 1);
-    const int col = x - (board_left + 1);
-    if (row < 0 || row >= board_rows || col < 0 || col >= board_cols) return no_tile;
-    return {static_cast<int8_t>(row), static_cast<int8_t>(col)};
-}
-
 void draw_tile_box(int row, int col) { draw_box(row, col, row + 9, col + 17); }
 
 void draw_board(const board& b, int row, int col) {

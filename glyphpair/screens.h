@@ -4,6 +4,7 @@
 #include <curses.h>
 
 #include "help_page.h"
+#include "layout.h"
 #include "rules.h"
 
 namespace glyphpair {
@@ -17,14 +18,6 @@ void init_glyph_colors(bool colours);
 // The three rows of the title banner, drawn from (row, col) down.
 void draw_title_banner(int row, int col);
 extern const char* const title_banner[3];
-
-// Where the game draws the box; the tiles sit one row and column inside it,
-// and the mouse is mapped back onto tiles with the same placement.
-constexpr int board_top = 3;
-constexpr int board_left = 0;
-
-// The tile drawn at screen cell (y, x), or no_tile off the grid.
-tile_pos tile_at(int y, int x);
 
 // The 10 by 18 box around the grid, its top-left corner at (row, col).
 void draw_tile_box(int row, int col);
