@@ -60,7 +60,7 @@ km_score_dir() {
 km_only_root_in() {
     if [ -z "$(find "$1" -prune -type d -user 0 ! -perm -0020 ! -perm -0002 2>/dev/null)" ]; then
         if [ -L "$1" ] || [ ! -d "$1" ]; then km_why="it is not a folder"
-        elif [ -z "$(find "$1" -prune -user 0 2>/dev/null)" ]; then km_why="$(ls -ld -- "$1" | awk '{print $3}') owns it"
+        elif [ -z "$(find "$1" -prune -user 0 2>/dev/null)" ]; then km_why="$(ls -ld -- "$1" | { read -r _ _ km_o _; echo "$km_o"; }) owns it"
         else km_why="others may write it"
         fi
         echo "kelmora: $1 is not root's alone to write ($km_why); ${2:-shared scores are left out}" >&2
@@ -171,18 +171,14 @@ km_set_group_id() {
         use Fcntl qw(O_RDONLY O_NOFOLLOW O_NONBLOCK O_NOCTTY S_ISREG);
         my ($group, $path, $shown) = @ARGV;
         my $gid = getgrnam $group;
-        defined $gid or die "kelmora: there is no group $group; $shown is not made set-group-id
-";
+        defined $gid or die "kelmora: there is no group $group; $shown is not made set-group-id\n";
         sysopen(my $game, $path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)
-            or die "kelmora: $shown cannot be opened without following a link ($!); it is not made set-group-id
-";
+            or die "kelmora: $shown cannot be opened without following a link ($!); it is not made set-group-id\n";
         my ($mode, $links, $uid) = (stat $game)[2, 3, 4];
         defined $mode && S_ISREG($mode) && $uid == 0 && $links == 1
-            or die "kelmora: $shown is not a plain file of root with one name; it is not made set-group-id
-";
+            or die "kelmora: $shown is not a plain file of root with one name; it is not made set-group-id\n";
         chown(0, $gid, $game) && chmod(02755, $game)
-            or die "kelmora: $shown could not be made set-group-id $group: $!
-";
+            or die "kelmora: $shown could not be made set-group-id $group: $!\n";
     ' "$1" "$km_path" "$2"
 }
 
