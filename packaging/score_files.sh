@@ -11,7 +11,7 @@
 # others do the same once the directory is root's alone.
 if mv --version >/dev/null 2>&1; then km_mv_onto=-T; else km_mv_onto=; fi
 
-# km_only_root_above DIR: every folder above DIR, as the kernel finds it, is
+# km_only_root_above DIR [THEN]: every folder above DIR, as the kernel finds it, is
 # root's and nobody else's to write (a sticky one aside, whose entries only
 # their owners may move), and DIR is root's wherever another may write beside
 # it. Otherwise a member of the group that may write /var/games (some systems
@@ -19,19 +19,21 @@ if mv --version >/dev/null 2>&1; then km_mv_onto=-T; else km_mv_onto=; fi
 # between a check below and the chmod or the file it was for. Each folder on
 # the way as written is followed to where the kernel finds it, and every folder
 # above that is checked too: a link on the way must sit where only root may move it.
+# Where that fails it says which folder, and THEN (what is left out for it).
 km_only_root_above() {
+    km_then=${2:-shared scores are left out}
     km_way=$(dirname -- "$1")
     km_up=$(cd -P -- "$km_way" 2>/dev/null && pwd -P) || return 1
     if [ -n "$(find "$km_up" -prune \( -perm -0020 -o -perm -0002 \) 2>/dev/null)" ] &&
        [ -z "$(find "$1" -prune -user 0 2>/dev/null)" ]; then
-        echo "kelmora: $1 is not root's, and others may write $km_up; shared scores are left out" >&2
+        echo "kelmora: $1 is not root's, and others may write $km_up; $km_then" >&2
         return 1
     fi
     while :; do
         km_up=$(cd -P -- "$km_way" 2>/dev/null && pwd -P) || return 1
         while :; do
             if [ -z "$(find "$km_up" -prune -type d -user 0 \( -perm -1000 -o ! \( -perm -0020 -o -perm -0002 \) \) 2>/dev/null)" ]; then
-                echo "kelmora: $km_up, above $1, is not root's alone to write; shared scores are left out" >&2
+                echo "kelmora: $km_up, above $1, is not root's alone to write; $km_then" >&2
                 return 1
             fi
             [ "$km_up" = / ] && break
@@ -52,11 +54,19 @@ km_score_dir() {
     chown -h "root:$2" "$1" && chmod 0755 "$1"
 }
 
-# km_only_root_in DIR: a directory of root's that only root may write, under
-# folders that only root may write: nothing in it changes but by root.
+# km_only_root_in DIR [THEN]: a directory of root's that only root may write,
+# under folders that only root may write: nothing in it changes but by root.
+# Where that fails it says which folder, and THEN.
 km_only_root_in() {
-    [ -n "$(find "$1" -prune -type d -user 0 ! -perm -0020 ! -perm -0002 2>/dev/null)" ] &&
-        km_only_root_above "$1" 2>/dev/null
+    if [ -z "$(find "$1" -prune -type d -user 0 ! -perm -0020 ! -perm -0002 2>/dev/null)" ]; then
+        if [ -L "$1" ] || [ ! -d "$1" ]; then km_why="it is not a folder"
+        elif [ -z "$(find "$1" -prune -user 0 2>/dev/null)" ]; then km_why="$(ls -ld -- "$1" | { read -r _ _ km_o _; echo "$km_o"; }) owns it"
+        else km_why="others may write it"
+        fi
+        echo "kelmora: $1 is not root's alone to write ($km_why); ${2:-shared scores are left out}" >&2
+        return 1
+    fi
+    km_only_root_above "$1" "${2:-}"
 }
 
 # km_is_ours PATH: a regular file of root's with a single name (find follows no link).
@@ -108,7 +118,7 @@ km_table_files() {
     # An administrator's override may have opened the directory to others:
     # then whoever may write it could swap a file for a link between a check
     # and a chown or chmod here, so its files are left to the games.
-    if ! km_only_root_in "$1"; then
+    if ! km_only_root_in "$1" 2>/dev/null; then
         echo "kelmora: others than root may write $1 (or a folder above it); its tables' files are left as they are" >&2
         return 0
     fi
@@ -122,14 +132,54 @@ km_table_files() {
     done
 }
 
-# km_set_group_id GROUP FILE: a game set-group-id GROUP, if it is a plain file of root's.
-km_set_group_id() {
-    if ! km_is_ours "$2"; then
-        echo "kelmora: $2 is $(km_what "$2"); it is not made set-group-id" >&2
+# km_games_folder DIR THEN: DIR, where the games are, is root's alone to change,
+# and so is every folder above it and on the way to it as written. Elsewhere
+# whoever may change one could swap a game for a link to any file, or for a
+# program of their own, between a check and the change, and hand it the
+# group: it says which folder, and THEN. Sets km_real to DIR as the kernel
+# finds it, whose every folder is then root's alone.
+km_games_folder() {
+    if ! km_real=$(cd -P -- "$1" 2>/dev/null && pwd -P); then
+        echo "kelmora: there is no folder $1; $2" >&2
         return 1
     fi
-    # chown first: changing a file's group clears a set-group-id bit.
-    chown -h "root:$1" "$2" && chmod 2755 "$2"
+    # "$1/." makes km_only_root_above start from DIR itself as written.
+    km_only_root_in "$km_real" "$2" && km_only_root_above "$1/." "$2"
+}
+
+# km_set_group_id GROUP FILE: a game set-group-id GROUP, if it is a plain file
+# of root's with one name in a folder only root may change. The change goes
+# through one descriptor, opened without following a link and checked there
+# (fstat), so what is changed is what was checked. Shell has no fchown: perl,
+# which Debian systems always have (perl-base is Essential), does it.
+km_set_group_id() {
+    km_games_folder "$(dirname -- "$2")" "$2 is installed without set-group-id" || return 1
+    km_path=$km_real/${2##*/}
+    if ! km_is_ours "$km_path"; then
+        echo "kelmora: $2 is $(km_what "$km_path"); it is not made set-group-id" >&2
+        return 1
+    fi
+    if ! command -v perl >/dev/null 2>&1; then
+        echo "kelmora: perl is missing, which changes $2 through a descriptor; it is installed without set-group-id" >&2
+        return 1
+    fi
+    # O_NONBLOCK and O_NOCTTY: whatever is found there, the open cannot hang
+    # or take a terminal. chown before chmod: a change of group clears the bit.
+    LC_ALL=C perl -e '
+        use strict;
+        use warnings;
+        use Fcntl qw(O_RDONLY O_NOFOLLOW O_NONBLOCK O_NOCTTY S_ISREG);
+        my ($group, $path, $shown) = @ARGV;
+        my $gid = getgrnam $group;
+        defined $gid or die "kelmora: there is no group $group; $shown is not made set-group-id\n";
+        sysopen(my $game, $path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)
+            or die "kelmora: $shown cannot be opened without following a link ($!); it is not made set-group-id\n";
+        my ($mode, $links, $uid) = (stat $game)[2, 3, 4];
+        defined $mode && S_ISREG($mode) && $uid == 0 && $links == 1
+            or die "kelmora: $shown is not a plain file of root with one name; it is not made set-group-id\n";
+        chown(0, $gid, $game) && chmod(02755, $game)
+            or die "kelmora: $shown could not be made set-group-id $group: $!\n";
+    ' "$1" "$km_path" "$2"
 }
 
 # km_holds_results DIR GAME: GAME's table holds results, results wait beside
@@ -143,7 +193,7 @@ km_holds_results() {
     # Results that met a held table wait in these until a game takes them in.
     [ -n "$(find "$1/$2_scores.pending" "$1/$2_scores.pending2" -prune -type f -size +0 2>/dev/null)" ] && return 0
     [ -n "$(find "$1/$2_scores.journal" -prune -type f -size +0 2>/dev/null)" ] || return 1
-    km_only_root_in "$1" || return 0
+    km_only_root_in "$1" 2>/dev/null || return 0
     head -c 64 < "$1/$2_scores.journal" | grep -q '^journal [0-9]* pending [1-9]'
 }
 

@@ -173,6 +173,7 @@ private_install() {  # private_install MODE
 }
 private_install prefix
 private_install planted
+private_install owned
 
 # --- the default layout: programs in /usr/bin, no shared scores
 echo "--- the package with the default layout (KM_GAMES_DIR=bin, no shared scores)"
@@ -235,6 +236,7 @@ run_scripts() {
     remove_files() { dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed "s|^\.|$sandbox|" | xargs rm -f; }
     postinst() { PATH="$work/shim:$PATH" sh "$work/postinst" "$@"; }
     postrm() { PATH="$work/shim:$PATH" sh "$work/postrm" "$@"; }
+    postinst_said() { postinst "$@" 2> "$work/said"; }
     local dir="$sandbox$score_dir" parent="$sandbox$(dirname "$score_dir")"
     : > "$work/overrides"
     unpack
@@ -263,6 +265,21 @@ run_scripts() {
                 check "$p has no extra privilege" [ "$(stat -c '%U:%G %a' "$sandbox$bin/$p")" = "root:root 755" ]
             fi
         done
+        # Games in a folder another user may change get no group: between a
+        # check and the change that user could swap one for any file.
+        chown nobody "$sandbox$bin"
+        for p in $km_score_keepers; do
+            chown root:root "$sandbox$bin/$p" && chmod 0755 "$sandbox$bin/$p"
+        done
+        check "postinst configure succeeds where another user owns the games' folder" \
+            postinst_said configure
+        sed 's/^/    said: /' "$work/said"
+        check "it makes no game there set-group-id" \
+            [ -z "$(find "$sandbox$bin" \( -perm -2000 -o -group "$package_group" \) -print)" ]
+        check "and says why, naming the folder" grep -q "$sandbox$bin is not root's alone to write" "$work/said"
+        chown root "$sandbox$bin"
+        check "once the folder is root's alone, postinst makes them set-group-id again" postinst configure
+        check "(arrowpip among them)" [ "$(stat -c '%U:%G %a' "$sandbox$bin/arrowpip")" = "root:$package_group 2755" ]
         # An administrator's dpkg-statoverride wins: postinst leaves such a file as it is.
         chown root:root "$dir" "$sandbox$bin/arrowpip"
         chmod 0700 "$dir" "$sandbox$bin/arrowpip"

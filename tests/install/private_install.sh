@@ -7,6 +7,8 @@
 #            uninstall target takes all of it away but tables with results.
 #   planted: asked for the score directory, over links and odd files planted
 #            there first: the install must follow none of them.
+#   owned:   asked for the score directory, into a prefix whose program folder
+#            another user owns: no game is made set-group-id, and it says why.
 # The build is reconfigured for each (KM_INSTALL_SCORE_DIR), and left at AUTO.
 # usage: private_install.sh SOURCE_DIR BUILD_DIR MODE
 set -uo pipefail
@@ -60,6 +62,8 @@ if [ "$mode" = prefix ]; then
     check "every file the manifest lists is in the prefix" \
         [ -z "$(grep -v "^$prefix/" "$build/install_manifest.txt")" ]
     check "the install says it made nothing outside the prefix" grep -q "Outside the prefix: nothing made" <<< "$out"
+    check "no CMake warning is printed (its own install script's policies stay in it)" \
+        [ -z "$(grep 'CMake Warning' <<< "$out")" ]
     check "no game is set-group-id" [ -z "$(setgid_files "$prefix")" ]
     out=$(cmake --build "$build" --target uninstall 2>&1)
     check "the uninstall target succeeds" [ $? -eq 0 ]
@@ -82,6 +86,7 @@ if [ "$mode" = prefix ]; then
     check "outside the prefix: the four tables with their journals, lock files and files of waiting results, nothing else" \
         [ "$outside" = "$want" ]
     printed=$(sed -n 's/^-- Outside the prefix: [^/]*//p' <<< "$out" | sort)
+    check "no CMake warning is printed" [ -z "$(grep 'CMake Warning' <<< "$out")" ]
     check "the install printed each thing it made outside the prefix" \
         [ "$printed" = "$( (echo "$(dirname "$score_dir")/"; echo "$score_dir/"; for game in $keepers; do
                               printf '%s\n' "$score_dir/${game}_scores"{,.journal,.lock,.pending,.pending2}; done) | sort)" ]
@@ -129,6 +134,37 @@ if [ "$mode" = planted ]; then
     check "it says what it replaced" grep -q "replaced $score_dir/arrowpip_scores.lock, which was a symbolic link" <<< "$out"
     check_planted "$score_dir" "$group" /var/km-outside
     for game in arrowpip voltrider blockhop ropeheave; do
+        check "$game is set-group-id $group" [ "$(stat -c '%U:%G %a' "$bin/$game")" = "root:$group 2755" ]
+    done
+fi
+
+if [ "$mode" = owned ]; then
+    case $games_dir in /*) echo "SKIP: the programs' folder $games_dir is not in the prefix"; exit 77 ;; esac
+    other=nobody
+    id "$other" >/dev/null 2>&1 || { echo "SKIP: no user $other"; exit 77; }
+    ask_score_dir ON
+    echo "--- cmake --install into $prefix, whose program folder $bin $other owns"
+    mkdir -p "$bin"
+    chown "$other" "$bin"
+    out=$(cmake --install "$build" --prefix "$prefix" 2>&1)
+    status=$?
+    grep -v '^-- Installing:' <<< "$out" | sed 's/^/    /'
+    check "cmake --install succeeds" [ $status -eq 0 ]
+    check "no game is set-group-id" [ -z "$(setgid_files "$prefix")" ]
+    check "nothing in the prefix is the games group's" [ -z "$(find "$prefix" -group "$group")" ]
+    check "it says why, naming the folder" \
+        grep -q "kelmora: $bin is not root's alone to write ($other owns it); .* are installed without set-group-id" <<< "$out"
+    for game in $keepers; do
+        check "it names $game as left plain" grep -qx -- "-- Not set-group-id $group: $bin/$game" <<< "$out"
+    done
+    check "the score directory is set up all the same" [ "$(stat -c '%U:%G %a' "$score_dir")" = "root:$group 755" ]
+    check "and no CMake warning is printed" [ -z "$(grep 'CMake Warning' <<< "$out")" ]
+
+    echo "--- the same once the folder is root's alone again"
+    chown root "$bin"
+    out=$(cmake --install "$build" --prefix "$prefix" 2>&1)
+    check "cmake --install succeeds" [ $? -eq 0 ]
+    for game in $keepers; do
         check "$game is set-group-id $group" [ "$(stat -c '%U:%G %a' "$bin/$game")" = "root:$group 2755" ]
     done
 fi

@@ -28,8 +28,9 @@ chmod 0755 "$work"
 real_chown=$(command -v chown) real_chmod=$(command -v chmod)
 mkdir "$work/shim"
 # The other user's move, run by the stand-ins when a command names $KM_AT: $KM_MOVE.
-for tool in chown chmod; do
-    real=$([ $tool = chown ] && echo "$real_chown" || echo "$real_chmod")
+# perl is the one that makes a game set-group-id.
+for tool in chown chmod perl; do
+    real=$(command -v $tool)
     cat > "$work/shim/$tool" <<EOF
 #!/bin/sh
 for arg; do
@@ -106,6 +107,61 @@ status=$?
 check "the tables' files are made all the same" [ $status -eq 0 -a -f "$dir/arrowpip_scores.journal" ]
 check "the folders are gone" [ -z "$(find "$dir" -name '*.tmp.*')" ]
 check "and nothing they linked to" unchanged shadow2
+
+echo "--- a game in a folder another user owns, who swaps it at the worst moment"
+their=$work/their_bin
+mkdir -m 0755 "$their"
+chown "$player" "$their"
+# as_player COMMAND: the folder's owner acts.
+as_player() { runuser -u "$player" -- sh -c "$1"; }
+for swap in link own; do
+    rm -f "$their/arrowpip"
+    install -m 0755 "$real_chmod" "$their/arrowpip"
+    victim "shadow_$swap"
+    # Just before root's change, the owner puts in the game's place a link to
+    # a root-only file, or a program of their own.
+    case $swap in
+        link) move="rm -f '$their/arrowpip' && ln -s '$work/shadow_$swap' '$their/arrowpip'" ;;
+        own) move="cp '$real_chmod' '$their/mine' && mv -f '$their/mine' '$their/arrowpip'" ;;
+    esac
+    KM_AT="$their/arrowpip" KM_MOVE="runuser -u '$player' -- sh -c \"$move\"" \
+        run km_set_group_id "$group" "$their/arrowpip"
+    check "($swap) the game there is not made set-group-id" [ $? -ne 0 ]
+    check "($swap) and the install says why, naming the folder" grep -q "$their is not root's alone to write" "$work/said"
+    check "($swap) nothing in the folder is set-group-id" [ -z "$(find "$their" -perm -2000)" ]
+    check "($swap) nothing in it was given to the group" [ -z "$(find "$their" -group "$group")" ]
+    check "($swap) no root-only file is opened to everyone through a link swapped in" unchanged "shadow_$swap"
+done
+sed 's/^/    said: /' "$work/said"
+
+echo "--- a game in a folder only root may change"
+bin=$work/bin
+mkdir -m 0755 "$bin"
+install -m 0755 "$real_chmod" "$bin/arrowpip"
+run km_set_group_id "$group" "$bin/arrowpip"
+check "it is made set-group-id $group" [ $? -eq 0 -a "$(stat -c '%U:%G %a' "$bin/arrowpip")" = "root:$group 2755" ]
+# Only root could swap it there; still, the change is made through the file
+# that was checked, opened without following a link: a swap just before
+# the change finds it refused, not followed.
+for swap in link hard; do
+    rm -f "$bin/arrowpip"
+    install -m 0755 "$real_chmod" "$bin/arrowpip"
+    victim "root_$swap"
+    case $swap in
+        link) move="rm -f '$bin/arrowpip' && ln -s '$work/root_$swap' '$bin/arrowpip'" ;;
+        hard) move="rm -f '$bin/arrowpip' && ln '$work/root_$swap' '$bin/arrowpip'" ;;
+    esac
+    KM_AT="$bin/arrowpip" KM_MOVE="$move" run km_set_group_id "$group" "$bin/arrowpip"
+    check "($swap swapped in just before the change) it is refused" [ $? -ne 0 ]
+    check "($swap) the file it leads to is unchanged" unchanged "root_$swap"
+    sed "s/^/    said: /" "$work/said"
+done
+rm -f "$bin/arrowpip"
+install -m 0755 "$real_chmod" "$bin/arrowpip"
+ln -s "$bin" "$work/open_above/bin"
+run km_set_group_id "$group" "$work/open_above/bin/arrowpip"
+check "a game reached through a link in a folder others may write is refused" [ $? -ne 0 ]
+check "and left as it was" [ "$(stat -c '%U:%G %a' "$bin/arrowpip")" = "root:root 755" ]
 
 echo "--- removal: results in the journal of an empty table"
 dir=$work/remove
