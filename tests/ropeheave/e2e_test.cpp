@@ -76,6 +76,41 @@ TEST(RopeheaveGame, On40x12TheQueueAndTheQuestionTakeTheLastRow) {
     EXPECT_EQ(terminal_run::read_file(t.scores_dir() + "/ropeheave_scores"), "tester : 1\n");
 }
 
+// Caps Lock on: the capitals are the race's small letters, and 'Q' ends the
+// game as 'q' does, recorded like any other.
+TEST(RopeheaveGame, WithCapsLockOnCapitalsRaceSwitchAndQuit) {
+    terminal_run t(program_path("ropeheave"));
+    ASSERT_TRUE(t.wait_for("Type!"));
+    t.type("H");
+    // The characters under "Type!", wherever the opponent's pulls have moved them.
+    const auto queue_in = [](const std::string& screen) {
+        for (int row = 0; row + 1 < 24; ++row) {
+            const size_t at = terminal_run::row_of(screen, row).find("Type!");
+            if (at != std::string::npos) return terminal_run::row_of(screen, row + 1).substr(at, 9);
+        }
+        return std::string();
+    };
+    const auto home_row = [&](const std::string& screen) {
+        const std::string queue = queue_in(screen);
+        return queue.size() == 9 && queue.find_first_not_of("asdfghjkl;'") == std::string::npos;
+    };
+    ASSERT_TRUE(t.wait_until(home_row)) << t.screen();
+    int score = 0;
+    for (int tries = 0; tries < 9 && score < 2; ++tries) {
+        ASSERT_TRUE(t.settle());
+        const char next = queue_in(t.screen())[0];
+        // ';' and '\'' are not letters: Caps Lock leaves them as they are.
+        t.type(std::string(1, next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next));
+        ASSERT_TRUE(t.wait_for("Score: " + std::to_string(++score))) << next << "\n" << t.screen();
+    }
+    t.type("Q");
+    ASSERT_TRUE(t.wait_for("HIGH SCORES")) << t.screen();
+    EXPECT_EQ(terminal_run::read_file(t.scores_dir() + "/ropeheave_scores"), "tester : 2\n");
+    ASSERT_TRUE(t.wait_answerable());
+    t.type("N");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST(RopeheaveGame, QuitRecordsTheScoreShowsTheTableAndNoEndsWithZero) {
     terminal_run t(program_path("ropeheave"));
     ASSERT_TRUE(t.wait_for("Type!"));
