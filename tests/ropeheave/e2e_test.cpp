@@ -10,16 +10,22 @@ namespace {
 
 std::string queue_on_screen(terminal_run& t) { return t.row(16).substr(14, 9); }
 
-// Shrinks the terminal until the program has drawn the page without `text`,
-// then grows it back: only the program's own repaint brings `text` back.
+// Shrinks the terminal until the program has drawn the page for the small
+// size (`text` gone, or on the last row, where a line that asks for a key
+// goes), then grows it back: only the program's own repaint brings the page
+// back as it was.
 void shrink_and_grow(terminal_run& t, const std::string& text, int rows = 15, int cols = 60) {
     ASSERT_TRUE(t.settle());
+    const std::string before = t.screen();
     t.resize(rows, cols);
     ASSERT_TRUE(t.settle());
-    ASSERT_TRUE(t.wait_gone(text)) << t.screen();
+    ASSERT_TRUE(t.wait_until([&](const std::string& s) {
+        return s.find(text) == std::string::npos || terminal_run::row_of(s, rows - 1).find(text) != std::string::npos;
+    })) << t.screen();
     t.resize(24, 80);
     ASSERT_TRUE(t.settle());
-    EXPECT_TRUE(t.wait_for(text)) << "the page comes back whole";
+    EXPECT_TRUE(t.wait_until([&](const std::string& s) { return s == before; })) << "the page comes back whole\n"
+                                                                                 << t.screen();
 }
 
 // The digit to type next: the first character of the row under "Type!".
@@ -99,8 +105,10 @@ TEST(RopeheaveGame, WithCapsLockOnCapitalsRaceSwitchAndQuit) {
     for (int tries = 0; tries < 9 && score < 2; ++tries) {
         ASSERT_TRUE(t.settle());
         const char next = queue_in(t.screen())[0];
-        // ';' and '\'' are not letters: Caps Lock leaves them as they are.
-        t.type(std::string(1, next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next));
+        // ';' and '\'' are not letters: Caps Lock leaves them as they are. Sent
+        // as bytes: tmux would read a lone ';' as the end of its command.
+        if (next >= 'a' && next <= 'z') t.type(std::string(1, static_cast<char>(next - 'a' + 'A')));
+        else t.bytes(std::string(1, next));
         ASSERT_TRUE(t.wait_for("Score: " + std::to_string(++score))) << next << "\n" << t.screen();
     }
     t.type("Q");
