@@ -41,7 +41,7 @@ void draw_final_board(const game& g) {
     put_format(5, 0, COLS, "Score: %" PRId64, g.score);
     draw_stopped(g);
     // The board's last row, or the terminal's on a short one: the wait's text must show.
-    put(line_on_screen({23, 0}, LINES).at.row, 0, "Press any key to continue:");
+    put_key_line({23, 0}, "Press any key to continue:");
 }
 
 }  // namespace

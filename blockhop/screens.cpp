@@ -87,8 +87,7 @@ namespace {
 
 void high_score_prompt() {
     // The prompt belongs just below the play area.
-    const int row = line_on_screen({24, 0}, LINES).at.row;
-    put(row, 0, "Press a key to see the high scores:");
+    put_key_line({24, 0}, "Press a key to see the high scores:");
     wrefresh(stdscr);
 }
 

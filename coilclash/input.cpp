@@ -14,7 +14,8 @@ key_meaning meaning_of(int key) {
     if (dir != not_a_turn) return {key_action::turn, dir};
     if (is_quit_key(key)) return {key_action::quit};
     switch (key) {
-        case 'p': return {key_action::pause};
+        // With Caps Lock on too, like every letter of the game.
+        case 'p': case 'P': return {key_action::pause};
         case '?': case KEY_F(1): return {key_action::controls_help};
         case '!': case KEY_F(2): return {key_action::gameplay_help};
         default: return {};

@@ -98,7 +98,11 @@ void draw_pause() {
 void show_pause() {
     const input_mode_scope blocking(input_mode::blocking);
     draw_pause();
-    wait_key(stdscr);
+    wrefresh(stdscr);
+    wait_key(stdscr, {}, [] {
+        draw_pause();
+        wrefresh(stdscr);
+    });
     // The next tick draws only the banner, counters and snake cells: without this, "PAU" would
     // stay beside the counters for the rest of the game.
     werase(stdscr);

@@ -107,6 +107,28 @@ void put(int row, int col, line_glyph glyph, attr_t attr) {
     waddch(stdscr, c | attr);
 }
 
+question_spot line_on_screen(page_end wanted, int lines, int width, int cols) {
+    question_spot spot{wanted, false};
+    if (wanted.row > lines - 1) spot = {{lines - 1, wanted.col}, true};
+    if (width > 0 && spot.at.col > 0 && spot.at.col + width > cols) {
+        spot.at.col = cols - width > 0 ? cols - width : 0;
+        spot.moved = true;
+    }
+    return spot;
+}
+
+question_spot key_line_place(page_end wanted, int width, int lines, int cols) {
+    const question_spot spot = line_on_screen(wanted, lines);
+    if (!spot.moved) return spot;
+    return {line_on_screen(spot.at, lines, width, cols).at, true};
+}
+
+void put_key_line(page_end wanted, const char* text, attr_t attr) {
+    const question_spot spot = key_line_place(wanted, static_cast<int>(std::strlen(text)), LINES, COLS);
+    if (spot.moved && wmove(stdscr, spot.at.row, spot.at.col) == OK) wclrtoeol(stdscr);
+    put_clipped(spot.at.row, spot.at.col, COLS, text, attr);
+}
+
 void draw_box(int top, int left, int bottom, int right) {
     for (int y = top; y <= bottom; ++y) {
         put(y, left, line_glyph::vline);

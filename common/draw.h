@@ -47,5 +47,33 @@ void put_format(int row, int col, int end, const char* format, ...) __attribute_
 // carry the rest over to the next row. `attr` is added for this text only.
 void put_clipped(int row, int col, int end, const char* text, attr_t attr = A_NORMAL);
 
+// Where a page's text ends: the row and column its printing goes on from. A
+// table longer than the terminal ends past its last row.
+struct page_end {
+    int row;
+    int col;
+};
+
+// Where a line goes: where it belongs, or on the last row of a terminal too
+// short for that; a line of `width` columns that would run off the right edge
+// of a terminal `cols` wide starts further left, at column 0 at the least. A
+// question nobody can see would leave the game waiting for an answer.
+struct question_spot {
+    page_end at;
+    bool moved;  // onto the last row or to the left, where the page may have drawn
+};
+question_spot line_on_screen(page_end wanted, int lines, int width = 0, int cols = 0);
+
+// The place of a line that asks for a key, the one rule of every page after
+// play: on its own row it keeps its column, cut at the edge like any text, so
+// as not to cover what stands beside it; when its row is off the screen it
+// takes the last row, as far left as it must to show whole.
+question_spot key_line_place(page_end wanted, int width, int lines, int cols);
+
+// Draws `text` where key_line_place puts it on this terminal. Moved onto a row
+// the page took, the rest of that row is cleared first: it would read as part
+// of the line.
+void put_key_line(page_end wanted, const char* text, attr_t attr = A_NORMAL);
+
 // A box of line-drawing characters with its corners at (top, left) and (bottom, right).
 void draw_box(int top, int left, int bottom, int right);

@@ -32,19 +32,8 @@ struct game_end {
 // the table's size, or none. Every other field is left to the game.
 game_end end_of_game(const char* program);
 
-// Where a line goes: where it belongs, or on the last row of a terminal too
-// short for that; a line of `width` columns that would run off the right edge
-// of a terminal `cols` wide starts further left, at column 0 at the least. A
-// question nobody can see would leave the game waiting for an answer.
-struct question_spot {
-    page_end at;
-    bool moved;  // onto the last row or to the left, where the page may have drawn
-};
-question_spot line_on_screen(page_end wanted, int lines, int width = 0, int cols = 0);
-
 // Where the question goes, after a table ending at `table` (ignored without
-// one): where it belongs, or on the last row, as far left as it must be to
-// show whole, when that is off the screen.
+// one): by key_line_place (draw.h), the rule of every line that asks for a key.
 question_spot question_place(const game_end& end, page_end table, int lines, int cols);
 
 // 'n', 'N', 'q' and 'Q' decline another game: a 'Q' typed with Caps Lock on

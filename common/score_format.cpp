@@ -242,11 +242,18 @@ std::string fit_width(const std::string& name, int columns, int* width_used) {
         if (len != static_cast<size_t>(-1) && len != static_cast<size_t>(-2) && len != 0) width = wcwidth(wc);
         std::string piece;
         if (width < 0) {
-            // Undecodable here, or unprintable: one '?' a byte, a cell each.
-            if (len == static_cast<size_t>(-1) || len == static_cast<size_t>(-2) || len == 0) len = 1;
+            // Undecodable here, or unprintable: one '?' and one cell a character.
+            // Names are written in UTF-8, so a locale that cannot read them (C)
+            // still tells where a character ends; a byte that is no UTF-8 is
+            // a character of its own.
+            if (len == static_cast<size_t>(-1) || len == static_cast<size_t>(-2) || len == 0) {
+                char32_t ignored = 0;
+                const int utf8 = decode(reinterpret_cast<const unsigned char*>(p), static_cast<size_t>(end - p), ignored);
+                len = utf8 > 0 ? static_cast<size_t>(utf8) : 1;
+            }
             state = std::mbstate_t{};
-            piece.assign(len, '?');
-            width = static_cast<int>(len);
+            piece = "?";
+            width = 1;
         } else {
             piece.assign(p, len);
         }

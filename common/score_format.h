@@ -68,7 +68,8 @@ std::string player_name();
 
 // The longest start of `name` (whole characters) that takes at most `columns`
 // terminal cells in the current locale; a character the locale cannot show
-// becomes '?'.
+// (a UTF-8 character, whatever its bytes, or a byte that is none) becomes one
+// '?' in one cell.
 std::string fit_width(const std::string& name, int columns, int* width = nullptr);
 
 // Decimal digits of `value`, minus sign not counted.

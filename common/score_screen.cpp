@@ -72,7 +72,18 @@ bool read_former_best(char name[max_name_length + 1], int64_t* score) {
     return read_entry(score_stream, name, score) == 2;
 }
 
-void framed_trophy_page(const char* holder, int64_t record, const score_screen& s) {
+// The framed layout's blank page: the 80x24 area in the screen's attribute
+// and the border; a larger terminal's rest blank too, since a page redrawn
+// after a resize may find anything there.
+void framed_blank(const score_screen& s) {
+    werase(stdscr);
+    erase_rect(0, 0, 24, 80);
+    draw_frame(s.frame_attr);
+}
+
+void draw_framed_trophy(const char* holder, int64_t record, const score_screen& s) {
+    if (s.screen_attr) wattr_on(stdscr, s.screen_attr, nullptr);
+    framed_blank(s);
     dot_row(1);
     dot_row(22);
     put_format(1, 32, inside_frame, "CONGRATULATIONS!!");
@@ -82,22 +93,20 @@ void framed_trophy_page(const char* holder, int64_t record, const score_screen& 
             put_format(8 + i, 30, inside_frame, "%s%s!", framed_trophy[i], right_aligned(holder, 7, inside_frame - 44).c_str());
         else put_format(8 + i, 30, inside_frame, "%s", framed_trophy[i]);
     }
-    put_format(21, 29, inside_frame, "Press a key to continue");
+    put_key_line({21, 29}, "Press a key to continue");
+    if (s.screen_attr) wattr_off(stdscr, s.screen_attr, nullptr);
     wrefresh(stdscr);
-    wait_after_play(stdscr, is_move_key);
-    erase_rect(0, 0, 24, 80);
-    draw_frame(s.frame_attr);
 }
 
-page_end show_framed(int8_t result, const score_screen& s) {
+// The trophy page, drawn anew whole at every resize, until a key that is not a move key.
+void framed_trophy_page(const char* holder, int64_t record, const score_screen& s) {
+    draw_framed_trophy(holder, record, s);
+    wait_after_play(stdscr, is_move_key, [&] { draw_framed_trophy(holder, record, s); });
+}
+
+page_end framed_table(int8_t result, const score_screen& s) {
     if (s.screen_attr) wattr_on(stdscr, s.screen_attr, nullptr);
-    erase_rect(0, 0, 24, 80);
-    draw_frame(s.frame_attr);
-    if (result == 0) {
-        char holder[max_name_length + 1];
-        int64_t record = 0;
-        if (read_former_best(holder, &record) && record > 0) framed_trophy_page(holder, record, s);
-    }
+    framed_blank(s);
     if (result == score_waiting) {
         put_format(1, 1, inside_frame, "%s", waiting_text);
         put_format(2, 1, inside_frame, waiting_score_text, s.score);
@@ -153,13 +162,10 @@ const char* const printed_trophy_text[] = {
     "Press a key to proceed:",
 };
 
+constexpr int printed_key_line = 11;
+
 void printed_trophy_page(const char* holder, int64_t record, const score_screen& s) {
     const int top = s.origin_row;
-    for (int i = 0; i < 12; ++i) {
-        if (i == 5) put_format(top + i, 0, COLS, "           %14" PRId64, record);
-        else if (i == 7) put_format(top + i, 0, COLS, "              %s", right_aligned(holder, 11, COLS - 14).c_str());
-        else put_format(top + i, 0, COLS, "%s", printed_trophy_text[i]);
-    }
     size_t k = 0;
     auto draw_figure = [&] {
         const attr_t a = s.trophy_attrs.empty() ? 0 : s.trophy_attrs[k];
@@ -168,9 +174,21 @@ void printed_trophy_page(const char* holder, int64_t record, const score_screen&
         if (a) wattr_off(stdscr, a, nullptr);
         // The next colour for the next tenth.
         if (!s.trophy_attrs.empty()) k = (k + 1) % s.trophy_attrs.size();
+        // Last: on a short terminal it takes a row of the figure.
+        put_key_line({top + printed_key_line, 0}, printed_trophy_text[printed_key_line]);
     };
-    draw_figure();
-    wrefresh(stdscr);
+    // The whole page, as at first and after every resize; the figure keeps its turn of colours.
+    auto draw_page = [&] {
+        header(s);
+        for (int i = 0; i < printed_key_line; ++i) {
+            if (i == 5) put_format(top + i, 0, COLS, "           %14" PRId64, record);
+            else if (i == 7) put_format(top + i, 0, COLS, "              %s", right_aligned(holder, 11, COLS - 14).c_str());
+            else put_format(top + i, 0, COLS, "%s", printed_trophy_text[i]);
+        }
+        draw_figure();
+        wrefresh(stdscr);
+    };
+    draw_page();
     // Without colours to cycle through the figure stands still, and the wait needs no tick.
     bool flashes = false;
     for (attr_t a : s.trophy_attrs) flashes = flashes || a != 0;
@@ -180,11 +198,10 @@ void printed_trophy_page(const char* holder, int64_t record, const score_screen&
             draw_figure();
             wrefresh(stdscr);
         };
-    wait_after_play(stdscr, nullptr, nullptr, flash);
-    header(s);
+    wait_after_play(stdscr, nullptr, draw_page, flash);
 }
 
-page_end show_printed(int8_t result, const score_screen& s) {
+page_end printed_table(int8_t result, const score_screen& s) {
     header(s);
     if (result == score_waiting || result == score_failed || score_stream == nullptr) {
         if (result == score_waiting) {
@@ -194,19 +211,9 @@ page_end show_printed(int8_t result, const score_screen& s) {
             put_format(3, 0, COLS, "%s", s.failure_text);
             put_format(4, 0, COLS, "However, your score is %" PRId64 ".", s.score);
         }
-        const page_end end{getcury(stdscr), getcurx(stdscr)};
-        if (s.where_note.empty()) {
-            wrefresh(stdscr);
-            return end;
-        }
-        put_clipped(5, 0, COLS, s.where_note.c_str());
+        if (!s.where_note.empty()) put_clipped(5, 0, COLS, s.where_note.c_str());
         wrefresh(stdscr);
         return {getcury(stdscr), getcurx(stdscr)};
-    }
-    if (result == 0) {
-        char holder[max_name_length + 1];
-        int64_t record = 0;
-        if (read_former_best(holder, &record)) printed_trophy_page(holder, record, s);
     }
     rewind(score_stream);
     int row = s.origin_row;
@@ -248,7 +255,20 @@ std::string where_note(const save_report& report, const char* home) {
     return std::string(verb) + ": " + location_name(took, home) + ", since " + reasons + ".";
 }
 
+page_end draw_score_page(int8_t result, const score_screen& screen) {
+    if (screen.kind == score_screen::framed) return framed_table(result, screen);
+    return printed_table(result, screen);
+}
+
 page_end show_scores(int8_t result, const score_screen& screen) {
-    if (screen.kind == score_screen::framed) return show_framed(result, screen);
-    return show_printed(result, screen);
+    if (result == 0) {
+        char holder[max_name_length + 1];
+        int64_t record = 0;
+        // The framed layout honours only a record above zero; the printed one any.
+        if (read_former_best(holder, &record)) {
+            if (screen.kind == score_screen::printed) printed_trophy_page(holder, record, screen);
+            else if (record > 0) framed_trophy_page(holder, record, screen);
+        }
+    }
+    return draw_score_page(result, screen);
 }

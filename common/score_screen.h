@@ -3,6 +3,8 @@
 
 #include <curses.h>
 
+#include "draw.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,20 +33,18 @@ struct score_screen {
     std::vector<attr_t> trophy_attrs;
 };
 
-// Where a page's text ends: the row and column its printing goes on from. A
-// table longer than the terminal ends past its last row.
-struct page_end {
-    int row;
-    int col;
-};
-
 // What the page says of where a result went: nothing when it went where its
 // game tried first (or only past a shared directory this machine does not
 // keep); else which table is shown and why the one before did not take it;
 // and, when none took it, why each failed.
 std::string where_note(const save_report& report, const char* home);
 
-// Draws the trophy page (after a new record, waiting for a key) and the table
-// read from score_stream, or the failure text when `result` is -10. Table rows
-// that fall below the terminal's last row are left out.
+// Draws the trophy page (after a new record, waiting for a key, drawn anew at
+// every resize) and then the page of draw_score_page.
 page_end show_scores(int8_t result, const score_screen& screen);
+
+// The page after the trophy: the table read from score_stream, or the failure
+// text when `result` is -10. Table rows that fall below the terminal's last
+// row are left out. It reads the table again each time, so that a resize can
+// draw the page anew.
+page_end draw_score_page(int8_t result, const score_screen& screen);

@@ -2,6 +2,7 @@
 #include "start.h"
 
 #include <curses.h>
+#include <term.h>
 
 #include <clocale>
 #include <cstdio>
@@ -29,6 +30,26 @@ void end_argument_line() {
     exit(status);
 }
 
+// A terminal that cannot place the cursor (TERM=dumb, a printing terminal)
+// would get every screen as a stream of text, unplayable and with no word
+// why. It is told so, before curses takes the screen, the way curses tells an
+// unknown terminal: a line on standard error and status 1. An unknown or
+// unreadable description is left to initscr, which says so itself.
+void refuse_terminal_without_cursor_moves() {
+    int error = 0;
+    if (setupterm(nullptr, fileno(stdout), &error) != OK) return;
+    const char* move = tigetstr("cup");
+    const bool placeable = move != nullptr && move != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0;
+    del_curterm(cur_term);
+    cur_term = nullptr;
+    if (placeable) return;
+    end_argument_line();
+    const char* term = getenv("TERM");
+    fprintf(stderr, "Error opening terminal: %s cannot place the cursor.\n",
+            term != nullptr && *term != '\0' ? term : "this terminal");
+    exit(1);
+}
+
 }  // namespace
 
 void refuse_arguments(int argc) {
@@ -54,6 +75,7 @@ bool colours_wanted() {
 bool start_curses() {
     // Without the locale, line-drawing characters come out as letters in UTF-8 terminals.
     setlocale(LC_ALL, "");
+    refuse_terminal_without_cursor_moves();
     initscr();
     prepare_quit_strings();
     noecho();

@@ -2,7 +2,10 @@
 #include "screens.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -94,28 +97,80 @@ int list_menu(const char* items, const char* title) {
 
 namespace {
 
-// Curses catches Ctrl-Z to leave its screen, and on continue takes the
-// terminal back and repaints. While a game runs, the terminal is the game's:
-// the menu stops and continues with it like any plain process, or it would
-// paint itself over the game on `fg` and lose track of which screen it is on.
-class stop_plainly {
-public:
-    stop_plainly() {
-        sigaction(SIGTSTP, nullptr, &kept_);
-        // Ignored (started without job control), it stays ignored.
-        if (kept_.sa_handler == SIG_IGN) return;
-        struct sigaction plain {};
+// A game the menu started leaves its screen on Ctrl-Z (curses does that)
+// and then stops; the shell shows its "Stopped" line and prompt as soon as
+// the menu, the one process of the job it knows, has stopped. So the menu
+// stops only after the game has: stopped at once, it would have the shell
+// write its prompt on the game's screen, which the game then takes away.
+// The shell runs the command as `exec`, so that the menu's child is the game
+// itself and its stop is the game's, not the shell's.
+void ignore_signal(int) {}
+
+// Runs `command` through the shell, as system() does (SIGINT and SIGQUIT
+// ignored while it runs, SIGCHLD held, its status returned), waiting through
+// the game's stops: each one stops the menu too, until the job is continued.
+int run_through_shell(const std::string& command) {
+    struct sigaction ignore {}, kept_int {}, kept_quit {}, kept_tstp {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &kept_int);
+    sigaction(SIGQUIT, &ignore, &kept_quit);
+    // Not curses' handler, which would repaint the menu over the game on `fg`.
+    // A handler and not SIG_IGN, which the game would inherit: it is put back
+    // to the default in the game. Ignored (started without job control), it
+    // stays ignored, in the game too.
+    sigaction(SIGTSTP, nullptr, &kept_tstp);
+    const bool job_control = kept_tstp.sa_handler != SIG_IGN;
+    if (job_control) {
+        struct sigaction note {};
+        note.sa_handler = ignore_signal;
+        sigemptyset(&note.sa_mask);
+        note.sa_flags = SA_RESTART;
+        sigaction(SIGTSTP, &note, nullptr);
+    }
+    sigset_t child, kept_mask;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, &kept_mask);
+
+    const std::string line = "exec " + command;
+    int status = -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sigaction(SIGINT, &kept_int, nullptr);
+        sigaction(SIGQUIT, &kept_quit, nullptr);
+        sigprocmask(SIG_SETMASK, &kept_mask, nullptr);
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    while (pid > 0) {
+        const pid_t got = waitpid(pid, &status, WUNTRACED);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            status = -1;
+            break;
+        }
+        if (!WIFSTOPPED(status)) break;
+        if (!job_control) continue;
+        // The game has left its screen and stopped: now the menu, the way
+        // the shell calls "Stopped". It goes on here when the job is continued.
+        struct sigaction plain {}, note {};
         plain.sa_handler = SIG_DFL;
         sigemptyset(&plain.sa_mask);
-        sigaction(SIGTSTP, &plain, nullptr);
+        sigaction(SIGTSTP, &plain, &note);
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+        kill(getpid(), SIGTSTP);
+        sigaction(SIGTSTP, &note, nullptr);
     }
-    ~stop_plainly() { sigaction(SIGTSTP, &kept_, nullptr); }
-    stop_plainly(const stop_plainly&) = delete;
-    stop_plainly& operator=(const stop_plainly&) = delete;
-
-private:
-    struct sigaction kept_ {};
-};
+    sigaction(SIGINT, &kept_int, nullptr);
+    sigaction(SIGQUIT, &kept_quit, nullptr);
+    sigaction(SIGTSTP, &kept_tstp, nullptr);
+    sigprocmask(SIG_SETMASK, &kept_mask, nullptr);
+    return status;
+}
 
 }  // namespace
 
@@ -135,10 +190,7 @@ void launch_game(int k) {
     nth_item(menu_items, k, item_name);
     beside place = beside::found;
     {
-        // Held past reset_prog_mode: curses' handler keeps the terminal modes
-        // it finds as the menu's own.
-        stop_plainly while_the_game_runs;
-        int status = system(item_name);
+        int status = run_through_shell(item_name);
         // 127 is the shell's answer for a command it cannot find. A build or an
         // unpacked copy keeps the games beside the menu; the current folder is
         // anyone's, so a program there is never run.
@@ -146,7 +198,7 @@ void launch_game(int k) {
             const program_place beside_menu = program_beside_menu(item_name);
             place = beside_menu.what;
             // Quoted whole: the folder's name is no command.
-            if (place == beside::found) status = system(shell_quoted(beside_menu.path).c_str());
+            if (place == beside::found) status = run_through_shell(shell_quoted(beside_menu.path));
         }
         // However the program ended, the menu comes back.
         static_cast<void>(status);

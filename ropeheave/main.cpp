@@ -23,7 +23,7 @@ void play(race& r) {
     curs_set(0);
     for (;;) {
         draw_tick(r);
-        int key = read_key(stdscr, [&] { draw_tick(r); });
+        const int key = typed_character(read_key(stdscr, [&] { draw_tick(r); }));
         const key_action action = meaning_of(key);
         if (action == key_action::type) type_key(r, key);
         if (action == key_action::quit) return;

@@ -21,6 +21,7 @@ key_meaning meaning_of(int key) {
     case KEY_F(2):
         return {key_action::gameplay_help};
     case 'e':
+    case 'E':  // Caps Lock on, like every letter of the game
         return {key_action::stop_flashing};
     default:
         return {};

@@ -216,13 +216,14 @@ void show_game_over(game& g) {
     const char* const line = "Game over! Press a key to see the high scores:";
     draw_arena(g);
     wrefresh(stdscr);
-    put(g.arena_rows + arena_top + 1, 0, line);
+    // Under the arena's box, or on the last row of a terminal too short for that.
+    put_key_line({g.arena_rows + arena_top + 1, 0}, line);
     wrefresh(stdscr);
     // A terminal shrunk and grown again has lost what lay outside the small size,
     // the line under the arena's box included: the whole screen is drawn anew.
     wait_after_play(stdscr, nullptr, [&] {
         redraw_play_screen(g);
-        put(g.arena_rows + arena_top + 1, 0, line);
+        put_key_line({g.arena_rows + arena_top + 1, 0}, line);
         wrefresh(stdscr);
     });
 }

@@ -37,7 +37,7 @@ TEST(CoilclashKeys, EachKeyMeansOneThing) {
         {27, key_action::quit, 0},             {'?', key_action::controls_help, 0},
         {KEY_F(1), key_action::controls_help, 0}, {'!', key_action::gameplay_help, 0},
         {KEY_F(2), key_action::gameplay_help, 0}, {ERR, key_action::none, 0},
-        {'x', key_action::none, 0},            {'P', key_action::none, 0},
+        {'x', key_action::none, 0},            {'P', key_action::pause, 0},
         // Caps Lock on.
         {'Q', key_action::quit, 0},            {'K', key_action::turn, DIR_UP},
         {'S', key_action::turn, DIR_DOWN},     {'H', key_action::turn, DIR_LEFT},

@@ -434,6 +434,33 @@ TEST(PlayerNames, FitAColumnByDisplayWidth) {
     setlocale(LC_ALL, "C");
 }
 
+// A locale that cannot show a name's characters marks each with one '?', so
+// the name takes as many cells as it has characters, not bytes.
+TEST(PlayerNames, InTheCLocaleEachCharacterIsOneMark) {
+    ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+    struct fit_case {
+        std::string name;
+        int columns;
+        std::string shown;
+        int width;
+    };
+    const std::vector<fit_case> cases = {
+        {"zo\xc3\xab", 10, "zo?", 3},
+        {"jos\xc3\xa9-mar\xc3\xad" "a", 20, "jos?-mar?a", 10},
+        {"\xe6\x97\xa5\xe6\x9c\xac", 10, "??", 2},        // three bytes each
+        {"\xf0\x9f\x8e\xb2x", 10, "?x", 2},                  // four bytes
+        {"jos\xc3\xa9-mar\xc3\xad" "a", 4, "jos?", 4},          // cut by characters, not bytes
+        {"caf\xe9!", 10, "caf?!", 5},                            // a byte that is no UTF-8
+        {"\xc3\xa9", 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = -1;
+        EXPECT_EQ(fit_width(c.name, c.columns, &width), c.shown);
+        EXPECT_EQ(width, c.width);
+    }
+}
+
 TEST_F(ScoreStore, FallsBackToTheLoginNameWithoutPlayerOrUser) {
     unsetenv("KM_PLAYER");
     unsetenv("USER");

@@ -88,6 +88,11 @@ else
         warnings=$(man --warnings=w -l "$page" 2>&1 >/dev/null || echo "man failed")
         check "$p(6) renders without warnings" [ -z "$warnings" ]
         [ -z "$warnings" ] || echo "$warnings"
+        # man passes the page through its own filters first, which hide a stray
+        # control byte: groff, reading the page itself, warns of it.
+        warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1 || echo "groff failed")
+        check "$p(6) reads cleanly to groff with every warning on" [ -z "$warnings" ]
+        [ -z "$warnings" ] || echo "$warnings"
         text=$(man -l "$page" 2>/dev/null | col -b)
         check "$p(6) has its name and synopsis" grep -q "^SYNOPSIS" <<< "$text"
         check "$p(6) carries the suite's version, project()'s" \

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "terminal_run.h"
 
@@ -64,6 +66,23 @@ int status_after_quit(terminal_run& t) {
 
 void down(terminal_run& t, int times) {
     for (int i = 0; i < times; ++i) t.keys({"Down"});
+}
+
+// The shell's screen after Ctrl-Z stopped a game and the menu: its "Stopped"
+// line (which may wrap), then its prompt on the last line written, and
+// nothing of the game.
+void expect_shell_after_stop(terminal_run& t, const std::string& of_the_game) {
+    const std::string screen = t.screen();
+    int last = -1;
+    for (int row = 0; row < 24; ++row)
+        if (terminal_run::row_of(screen, row).find_first_not_of(' ') != std::string::npos) last = row;
+    ASSERT_GE(last, 1) << screen;
+    EXPECT_EQ(terminal_run::row_of(screen, last).rfind("km$", 0), 0u) << screen;
+    bool stopped_line = false;
+    for (int row = 0; row < last; ++row)
+        stopped_line = stopped_line || terminal_run::row_of(screen, row).find("]+  Stopped ") != std::string::npos;
+    EXPECT_TRUE(stopped_line) << screen;
+    EXPECT_EQ(screen.find(of_the_game), std::string::npos) << screen;
 }
 
 TEST(EndToEnd, AChosenGameStartsWithoutArgumentsUnderTheEnteredNameAndTheMenuComesBack) {
@@ -308,6 +327,7 @@ TEST(EndToEnd, AGameStoppedAndContinuedUnderTheShellKeepsTheScreenUntilItEnds) {
     t.keys({"C-z"});
     ASSERT_TRUE(t.wait_stopped()) << t.screen();
     EXPECT_EQ(t.screen().find("Main Menu"), std::string::npos) << t.screen();
+    expect_shell_after_stop(t, "..pair..");
 
     t.type("fg");
     t.keys({"Enter"});
@@ -364,6 +384,59 @@ TEST(EndToEnd, AGameStoppedAndContinuedUnderTheShellKeepsTheScreenUntilItEnds) {
     EXPECT_GE(quit_rows, 1) << shell;
 }
 
+// Ctrl-Z on a game that plays by the clock, started from the menu: the game
+// leaves its screen before the job stops, so the shell's "Stopped" line and
+// prompt are what the player sees; `fg` brings the game back whole, and the
+// menu after it. Gated, so that the games stand still between frames.
+TEST(EndToEnd, CtrlZOnAGameFromTheMenuLeavesTheShellsStoppedLineAndPromptOnTheScreen) {
+    const struct {
+        const char* game;
+        int down;                // its place in the menu
+        const char* shown;       // on its play screen
+        // The way back to the menu: each key, and what shows after it.
+        std::vector<std::pair<std::string, std::string>> way_back;
+    } cases[] = {
+        {"voltrider", 4, "Score:", {{"q", "Main Menu"}}},
+        {"arrowpip", 3, "Shots: 10",
+         {{"Escape", "Press any key to continue:"}, {"x", "Wanna play again? (y/n)"}, {"n", "Main Menu"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        terminal_run::options o;
+        o.job_shell = true;
+        o.gated = true;
+        o.path_prefix = std::filesystem::path(program_path(c.game)).parent_path();
+        terminal_run t(program_path("kelmora"), o);
+        past_name_entry(t);
+        down(t, c.down);
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for(c.shown)) << t.screen();
+        ASSERT_TRUE(t.settle());
+
+        for (int stop = 0; stop < 2; ++stop) {
+            t.keys({"C-z"});
+            ASSERT_TRUE(t.wait_stopped()) << t.screen();
+            expect_shell_after_stop(t, c.shown);
+            t.type("fg");
+            t.keys({"Enter"});
+            ASSERT_TRUE(t.wait_for(c.shown)) << t.screen();
+            ASSERT_TRUE(t.settle());
+            const std::string game = t.screen();
+            EXPECT_EQ(game.find("km$"), std::string::npos) << game;
+            EXPECT_EQ(game.find("Stopped"), std::string::npos) << game;
+            EXPECT_EQ(game.find("Main Menu"), std::string::npos) << game;
+        }
+
+        for (const auto& [key, shown] : c.way_back) {
+            t.keys({key});
+            ASSERT_TRUE(t.step_until(shown, 10) || t.wait_for(shown)) << t.screen();
+            ASSERT_TRUE(t.wait_answerable());
+        }
+        t.keys({"q"});
+        EXPECT_EQ(status_after_quit(t), 0);
+    }
+}
+
 TEST(EndToEnd, AMenuScrolledOnASmallTerminalShowsEveryItemOnceItIsGrown) {
     stand_ins bin;
     bin.add("fieldsweep");
@@ -390,6 +463,48 @@ TEST(EndToEnd, AMenuScrolledOnASmallTerminalShowsEveryItemOnceItIsGrown) {
     // The selection stayed where it was.
     t.keys({"Enter"});
     EXPECT_FALSE(wait_for_file(t.home() + "/fieldsweep.record").empty());
+    ASSERT_TRUE(t.wait_for("Main Menu"));
+    t.keys({"q"});
+    EXPECT_EQ(status_after_quit(t), 0);
+}
+
+// In a locale that cannot show a name's characters each character is one
+// mark, so a name takes as many columns as it has characters, and the scores
+// stay in their column.
+TEST(EndToEnd, TheBrowserInTheCLocaleMarksEachCharacterOnceAndKeepsTheColumns) {
+    terminal_run::options o;
+    o.env["LANG"] = "C";
+    o.env["LC_ALL"] = "C";
+    terminal_run t(program_path("kelmora"), o);
+    std::ofstream(t.scores_dir() + "/arrowpip_scores") << "zo\xc3\xab : 50\njos\xc3\xa9-mar\xc3\xad" "a : 40\nann : 30\n";
+    past_name_entry(t);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("tubelink_scores"));
+    down(t, 5);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("ann")) << t.screen();
+    const std::string screen = t.screen();
+    const struct {
+        const char* name;
+        const char* score;
+    } rows[] = {{"zo?", "50"}, {"jos?-mar?a", "40"}, {"ann", "30"}};
+    size_t score_end = std::string::npos;
+    for (const auto& r : rows) {
+        int at = -1;
+        for (int row = 0; row < 24 && at < 0; ++row)
+            if (terminal_run::row_of(screen, row).find(std::string(" ") + r.name + " ") != std::string::npos) at = row;
+        ASSERT_GE(at, 0) << r.name << "\n" << screen;
+        const std::string line = terminal_run::row_of(screen, at);
+        const size_t end = line.find(r.score) + 2;
+        if (score_end == std::string::npos) score_end = end;
+        EXPECT_EQ(end, score_end) << line;
+    }
+    EXPECT_EQ(screen.find("??"), std::string::npos) << screen;
+    t.keys({"x"});
+    t.keys({"x"});
+    t.keys({"x"});
+    ASSERT_TRUE(t.wait_for("tubelink_scores")) << t.screen();
+    t.keys({"q"});
     ASSERT_TRUE(t.wait_for("Main Menu"));
     t.keys({"q"});
     EXPECT_EQ(status_after_quit(t), 0);

@@ -227,8 +227,9 @@ TEST_F(MainMenu, WithoutColoursOneBandInFourIsInStandout) {
     EXPECT_EQ(s.attr(12, 20), 0u);
 }
 
-// Whether the menu catches or ignores Ctrl-Z while a game runs, as the game
-// finds it in /proc: a stand-in for the first program of the list writes it down.
+// Whether the menu and the game catch or ignore Ctrl-Z while the game runs, as
+// the game finds them in /proc: a stand-in for the first program of the list
+// writes both down.
 class Launcher : public MainMenu {
 protected:
     void SetUp() override {
@@ -238,7 +239,8 @@ protected:
         dir_ = tmpl;
         const std::string game = dir_ + "/lurecast";
         std::ofstream(game) << "#!/bin/sh\n"
-                            << "grep '^Sig' /proc/" << getpid() << "/status > '" << dir_ << "/seen'\n";
+                            << "grep '^Sig' /proc/" << getpid() << "/status > '" << dir_ << "/seen'\n"
+                            << "grep '^Sig' /proc/$$/status > '" << dir_ << "/seen_by_game'\n";
         chmod(game.c_str(), 0755);
         path_ = getenv("PATH");
         setenv("PATH", (dir_ + ":" + path_).c_str(), 1);
@@ -251,8 +253,8 @@ protected:
         MainMenu::TearDown();
     }
     // Ctrl-Z's bit in the mask of the line "<field>:" that the game saw.
-    bool seen(const std::string& field) const {
-        std::ifstream in(dir_ + "/seen");
+    bool seen(const std::string& field, const char* file = "seen") const {
+        std::ifstream in(dir_ + "/" + file);
         for (std::string line; std::getline(in, line);)
             if (line.rfind(field + ":", 0) == 0) return (std::stoull(line.substr(field.size() + 1), nullptr, 16) >> (SIGTSTP - 1)) & 1;
         ADD_FAILURE() << "the game never ran, or saw no " << field;
@@ -264,7 +266,10 @@ protected:
 
 void caught(int) {}
 
-TEST_F(Launcher, WhileAGameRunsCtrlZStopsTheMenuPlainlyAndAfterwardsItIsHandledAsBefore) {
+// The menu catches Ctrl-Z while a game runs, to stop only once the game has
+// left its screen and stopped; the game gets it as the default, for curses to
+// catch. Ignored (no job control), it stays ignored in both.
+TEST_F(Launcher, WhileAGameRunsCtrlZIsTheMenusToWaitOnAndTheGamesAndAfterwardsItIsHandledAsBefore) {
     struct {
         void (*before)(int);
         bool ignored_during;
@@ -278,8 +283,10 @@ TEST_F(Launcher, WhileAGameRunsCtrlZStopsTheMenuPlainlyAndAfterwardsItIsHandledA
         std::filesystem::remove(dir_ + "/seen");
 
         launch_game(2);
-        EXPECT_FALSE(seen("SigCgt"));
+        EXPECT_EQ(seen("SigCgt"), !c.ignored_during);
         EXPECT_EQ(seen("SigIgn"), c.ignored_during);
+        EXPECT_FALSE(seen("SigCgt", "seen_by_game"));
+        EXPECT_EQ(seen("SigIgn", "seen_by_game"), c.ignored_during);
         struct sigaction after {};
         sigaction(SIGTSTP, nullptr, &after);
         EXPECT_EQ(after.sa_handler, c.before);

@@ -10,16 +10,22 @@ namespace {
 
 std::string queue_on_screen(terminal_run& t) { return t.row(16).substr(14, 9); }
 
-// Shrinks the terminal until the program has drawn the page without `text`,
-// then grows it back: only the program's own repaint brings `text` back.
+// Shrinks the terminal until the program has drawn the page for the small
+// size (`text` gone, or on the last row, where a line that asks for a key
+// goes), then grows it back: only the program's own repaint brings the page
+// back as it was.
 void shrink_and_grow(terminal_run& t, const std::string& text, int rows = 15, int cols = 60) {
     ASSERT_TRUE(t.settle());
+    const std::string before = t.screen();
     t.resize(rows, cols);
     ASSERT_TRUE(t.settle());
-    ASSERT_TRUE(t.wait_gone(text)) << t.screen();
+    ASSERT_TRUE(t.wait_until([&](const std::string& s) {
+        return s.find(text) == std::string::npos || terminal_run::row_of(s, rows - 1).find(text) != std::string::npos;
+    })) << t.screen();
     t.resize(24, 80);
     ASSERT_TRUE(t.settle());
-    EXPECT_TRUE(t.wait_for(text)) << "the page comes back whole";
+    EXPECT_TRUE(t.wait_until([&](const std::string& s) { return s == before; })) << "the page comes back whole\n"
+                                                                                 << t.screen();
 }
 
 // The digit to type next: the first character of the row under "Type!".
@@ -74,6 +80,43 @@ TEST(RopeheaveGame, On40x12TheQueueAndTheQuestionTakeTheLastRow) {
     t.type("Q");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(terminal_run::read_file(t.scores_dir() + "/ropeheave_scores"), "tester : 1\n");
+}
+
+// Caps Lock on: the capitals are the race's small letters, and 'Q' ends the
+// game as 'q' does, recorded like any other.
+TEST(RopeheaveGame, WithCapsLockOnCapitalsRaceSwitchAndQuit) {
+    terminal_run t(program_path("ropeheave"));
+    ASSERT_TRUE(t.wait_for("Type!"));
+    t.type("H");
+    // The characters under "Type!", wherever the opponent's pulls have moved them.
+    const auto queue_in = [](const std::string& screen) {
+        for (int row = 0; row + 1 < 24; ++row) {
+            const size_t at = terminal_run::row_of(screen, row).find("Type!");
+            if (at != std::string::npos) return terminal_run::row_of(screen, row + 1).substr(at, 9);
+        }
+        return std::string();
+    };
+    const auto home_row = [&](const std::string& screen) {
+        const std::string queue = queue_in(screen);
+        return queue.size() == 9 && queue.find_first_not_of("asdfghjkl;'") == std::string::npos;
+    };
+    ASSERT_TRUE(t.wait_until(home_row)) << t.screen();
+    int score = 0;
+    for (int tries = 0; tries < 9 && score < 2; ++tries) {
+        ASSERT_TRUE(t.settle());
+        const char next = queue_in(t.screen())[0];
+        // ';' and '\'' are not letters: Caps Lock leaves them as they are. Sent
+        // as bytes: tmux would read a lone ';' as the end of its command.
+        if (next >= 'a' && next <= 'z') t.type(std::string(1, static_cast<char>(next - 'a' + 'A')));
+        else t.bytes(std::string(1, next));
+        ASSERT_TRUE(t.wait_for("Score: " + std::to_string(++score))) << next << "\n" << t.screen();
+    }
+    t.type("Q");
+    ASSERT_TRUE(t.wait_for("HIGH SCORES")) << t.screen();
+    EXPECT_EQ(terminal_run::read_file(t.scores_dir() + "/ropeheave_scores"), "tester : 2\n");
+    ASSERT_TRUE(t.wait_answerable());
+    t.type("N");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 TEST(RopeheaveGame, QuitRecordsTheScoreShowsTheTableAndNoEndsWithZero) {

@@ -127,10 +127,16 @@ TEST(RopeheaveKeys, EachKeyHasOneMeaning) {
     const key_case cases[] = {
         {ERR, key_action::none},      {'q', key_action::quit},      {'?', key_action::help},
         {KEY_F(1), key_action::help}, {'7', key_action::type},      {'h', key_action::type},
-        {';', key_action::type},      {'Q', key_action::type},      {27, key_action::type},
-        {KEY_F(2), key_action::type}, {KEY_UP, key_action::type},
+        {';', key_action::type},      {'Q', key_action::quit},      {27, key_action::type},
+        {KEY_F(2), key_action::type}, {KEY_UP, key_action::type},     {'H', key_action::type},
     };
     for (const auto& [key, action] : cases) EXPECT_EQ(meaning_of(key), action) << key;
+}
+
+TEST(RopeheaveKeys, CapsLockTypesTheSmallLetters) {
+    const int cases[][2] = {{'A', 'a'}, {'H', 'h'}, {'L', 'l'}, {'Z', 'z'}, {'a', 'a'},
+                            {'7', '7'}, {';', ';'}, {'\'', '\''}, {KEY_UP, KEY_UP}, {ERR, ERR}};
+    for (const auto& [key, typed] : cases) EXPECT_EQ(typed_character(key), typed) << key;
 }
 
 TEST(RopeheaveField, BannerStaysInItsCornerAndPicturesAreTransparent) {

@@ -29,6 +29,9 @@
 #ifndef KM_CLOCK_GATE
 #error "KM_CLOCK_GATE must name the preload library of gated runs"
 #endif
+#ifndef KM_JOB_WRAPPER
+#error "KM_JOB_WRAPPER must name the job that the tests' interactive shell runs"
+#endif
 
 namespace {
 
@@ -201,6 +204,7 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
     // Ctrl-C (a trap, unlike an ignore, is not inherited by the program). The pane's
     // title, set after the program's last output, tells when all of that is on the screen.
     status_ = root_ + "/status";
+    const std::string job_command = command;
     command = "trap : INT; " + command + "; s=$?; printf '\\033]2;km-ended\\033\\\\'; echo $s > " +
               quote(status_ + ".new") + "; mv " + quote(status_ + ".new") + " " + quote(status_);
     const std::string size = "-x " + std::to_string(opts.cols) + " -y " + std::to_string(opts.rows);
@@ -209,12 +213,15 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
         return;
     }
 
-    // A script of its own, so the job is one process that the shell waits for:
-    // a stopped job never lets the status be written early, as the rest of a
-    // command line typed at the prompt would run on when its first command stops.
+    // One command, so the job is one process that the shell waits for: a
+    // stopped job never lets the status be written early, as the rest of a
+    // command line typed at the prompt would run on when its first command
+    // stops. The wrapper, unlike a script, stops only after the program has;
+    // the script it runs, short to type, becomes the program.
     const std::string job = root_ + "/job";
-    std::ofstream(job) << "#!/bin/sh\n" << command << "\n";
+    std::ofstream(job) << "#!/bin/sh\nexec " << job_command << "\n";
     chmod(job.c_str(), 0755);
+    const std::string job_line = quote(KM_JOB_WRAPPER) + " " + quote(status_) + " " + quote(job);
     tmux("new-session -d -s run " + size + " " +
          quote("exec env HOME=" + quote(home_) + " HISTFILE=/dev/null 'PS1=km$ ' bash --norc --noprofile -i"));
     // The capture drops the blank that ends the prompt.
@@ -222,7 +229,7 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
         tmux("kill-server");
         throw std::runtime_error("terminal_run: the shell shows no prompt");
     }
-    send("send-keys -t run -l " + quote(job));
+    send("send-keys -t run -l " + quote(job_line));
     send("send-keys -t run Enter");
 }
 

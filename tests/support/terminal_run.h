@@ -134,8 +134,9 @@ public:
     std::vector<int> processes();
     // Runs with `job_shell`: polls until every process of the job stands
     // stopped (after Ctrl-Z) and the shell waits at its prompt; false on
-    // time-out. What shows then depends on who wrote last: the shell may have
-    // printed its prompt before the program left its screen.
+    // time-out. The job stops only once the program has (see job_wrapper.c),
+    // so the screen then is the shell's, unless the program stopped before it
+    // had left its own.
     bool wait_stopped(double seconds = 10);
     // Closes the terminal under the program, as a lost connection does.
     void hang_up();

@@ -107,13 +107,15 @@ TEST(VoltriderProgram, ACrashEndsTheGameAndItsScoreIsMarkedInTheTable) {
     ASSERT_TRUE(t.wait_for(hint));
     ASSERT_TRUE(crash(t)) << t.screen();
     EXPECT_EQ(t.row(22).substr(0, game_over.size()), game_over);
-    // Shrunk below the line and grown back, the terminal shows the question again.
+    // Shrunk above the line, the terminal shows it on its last row; grown
+    // back, under the arena again.
     t.resize(15, 60);
     ASSERT_TRUE(t.settle());
-    ASSERT_TRUE(t.wait_gone(game_over));
+    ASSERT_TRUE(t.wait_until([](const std::string& s) { return terminal_run::row_of(s, 14).rfind(game_over, 0) == 0; }))
+        << t.screen();
     t.resize(24, 80);
-    ASSERT_TRUE(t.wait_for(game_over));
-    EXPECT_EQ(t.row(22).substr(0, game_over.size()), game_over);
+    ASSERT_TRUE(t.wait_until([](const std::string& s) { return terminal_run::row_of(s, 22).rfind(game_over, 0) == 0; }))
+        << t.screen();
     EXPECT_EQ(t.row(21).rfind("└─", 0), 0u) << "the frame's bottom line";
     ASSERT_TRUE(t.wait_answerable());
     t.keys({"x"});

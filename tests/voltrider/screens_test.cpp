@@ -258,7 +258,7 @@ TEST_F(VoltriderScreen, EveryKeyMeansOneThing) {
         {KEY_F(1), key_action::controls_help}, {'!', key_action::gameplay_help}, {KEY_F(2), key_action::gameplay_help},
         {'e', key_action::stop_flashing}, {'q', key_action::quit},          {27, key_action::quit},
         {'Q', key_action::quit},          {'J', key_action::steer},         {'W', key_action::steer},
-        {'E', key_action::none},          {KEY_F(3), key_action::none},
+        {'E', key_action::stop_flashing},          {KEY_F(3), key_action::none},
         {ERR, key_action::none},          {'x', key_action::none},
     };
     for (const row& c : cases) EXPECT_EQ(meaning_of(c.key).action, c.action) << c.key;
