@@ -26,7 +26,7 @@ source "$(dirname "$0")/planted_links.sh"
 . "$2/games.sh"
 is_keeper() { case " $km_score_keepers " in *" $1 "*) return 0 ;; esac; return 1; }
 
-work=$(mktemp -d /tmp/km-deb-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/km-deb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 pkg_build="$work/build"
 

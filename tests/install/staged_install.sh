@@ -32,7 +32,7 @@ for p in "${programs[@]}"; do
     fi
 done
 
-stage=$(mktemp -d /tmp/km-stage-XXXXXX)
+stage=$(mktemp -d "${TMPDIR:-/tmp}/km-stage-XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 games_dir=$(cache_value KM_GAMES_DIR)
 man_dir=$4

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "terminal_run.h"
+#include "scratch.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ namespace {
 class stand_ins {
 public:
     stand_ins() {
-        char tmpl[] = "/tmp/km-kelmora-XXXXXX";
-        if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
+        dir_ = scratch::make("km-kelmora");
     }
     ~stand_ins() {
         std::error_code ec;
