@@ -451,10 +451,12 @@ int fstatat64(int dir, const char* restrict path, struct stat64* restrict st, in
 }
 #endif
 
+#ifdef STATX_TYPE /* a C library without statx has no call of it to move */
 int statx(int dir, const char* restrict path, int flags, unsigned mask, struct statx* restrict st) {
     BUF(path);
     return REAL(statx)(dir, P(path), flags, mask, st);
 }
+#endif
 
 int access(const char* path, int how) {
     BUF(path);
