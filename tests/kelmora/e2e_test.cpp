@@ -396,7 +396,10 @@ TEST(EndToEnd, AMenuScrolledOnASmallTerminalShowsEveryItemOnceItIsGrown) {
 }
 
 TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
-    terminal_run t(program_path("kelmora"));
+    // Wide enough for the whole folder in the heading, however deep TMPDIR lies.
+    terminal_run::options wide;
+    wide.cols = 250;
+    terminal_run t(program_path("kelmora"), wide);
     std::ofstream(t.scores_dir() + "/arrowpip_scores") << "tester : 50\nann : 40\n";
     std::ofstream(t.home() + "/.arrowpip_scores") << "zed : 7\n";
     std::ofstream(t.shared_dir() + "/arrowpip_scores") << "mia : 30\n";
