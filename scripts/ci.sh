@@ -68,7 +68,9 @@ for part in "${parts[@]}"; do
             unshare --net true 2>/dev/null && builder=(unshare --net "${builder[@]}")
         fi
         as_builder() {
-            (cd "$src" && "${builder[@]}" env -u SHELL -u KM_PLAYER HOME="$src/obj/tmp" TMPDIR="$src/obj/tmp" "$@")
+            # The folder lies in this repository's tree: git is told to look no further up.
+            (cd "$src" && "${builder[@]}" env -u SHELL -u KM_PLAYER HOME="$src/obj/tmp" TMPDIR="$src/obj/tmp" \
+                 GIT_CEILING_DIRECTORIES="$(dirname "$src")" "$@")
         }
         timed "release: configure" as_builder cmake -S . -B obj -DCMAKE_BUILD_TYPE=Release -DKM_WERROR=ON
         timed "release: build" as_builder cmake --build obj -j"$jobs"

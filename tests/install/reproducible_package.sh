@@ -28,7 +28,8 @@ epoch=1767225600  # 2026-01-01 00:00:00 UTC
 # build folders in it, each a folder holding a CMakeCache.txt.
 first="$work/a/kelmora"
 mkdir -p "$first"
-if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+# A release unpacked in a folder that git ignores, inside some repository, is no checkout of its own.
+if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source_dir" && pwd -P)" ]; then
     echo "--- copying the files git knows of in $source_dir"
     (cd "$source_dir" && git ls-files -z -co --exclude-standard | xargs -0 -I{} sh -c '[ -e "$1" ] && echo "$1"' sh {} |
          tar -cf - -T - ) | tar -xf - -C "$first"
