@@ -6,6 +6,7 @@
 #include "key_source.h"
 #include "key_meanings.h"
 #include "privilege.h"
+#include "program_args.h"
 
 namespace arrowpip {
 
@@ -40,7 +41,8 @@ void play(game& g) {
 
 }  // namespace arrowpip
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
+    answer_version_or_help(argc, argv, "arrowpip", "", "Stop flying letters on a ring target");
     install_quit_on_signal();
     using namespace arrowpip;
     refuse_arguments(argc);

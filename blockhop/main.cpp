@@ -10,6 +10,7 @@
 #include "input_mode.h"
 #include "key_source.h"
 #include "privilege.h"
+#include "program_args.h"
 
 namespace blockhop {
 
@@ -73,7 +74,8 @@ void play(world& w, shown_picture& shown) {
 
 }  // namespace blockhop
 
-int main() {
+int main(int argc, char** argv) {
+    answer_version_or_help(argc, argv, "blockhop", "", "Hop from square to square");
     install_quit_on_signal();
     using namespace blockhop;
     start_shared_scores();

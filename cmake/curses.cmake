@@ -49,6 +49,19 @@ if(NOT KM_CURSES_LIBRARIES)
   message(FATAL_ERROR "No curses with wide characters was found; install one (Debian: libncurses-dev)")
 endif()
 message(STATUS "Curses with wide characters: ${KM_CURSES_LIBRARIES}")
+# The programs write terminal capabilities with tiparm (ncurses 5.9 and
+# later); an older curses, as some systems still ship, would fail at the link.
+set(CMAKE_REQUIRED_LIBRARIES ${KM_CURSES_LIBRARIES})
+set(CMAKE_REQUIRED_INCLUDES ${KM_CURSES_INCLUDE_DIRS})
+set(CMAKE_REQUIRED_DEFINITIONS -DNCURSES_WIDECHAR=1 -D_XOPEN_SOURCE_EXTENDED=1)
+check_symbol_exists(tiparm "curses.h;term.h" KM_CURSES_HAVE_TIPARM)
+unset(CMAKE_REQUIRED_LIBRARIES)
+unset(CMAKE_REQUIRED_INCLUDES)
+unset(CMAKE_REQUIRED_DEFINITIONS)
+if(NOT KM_CURSES_HAVE_TIPARM)
+  message(FATAL_ERROR "The curses found (${KM_CURSES_LIBRARIES}) has no tiparm: install ncurses 5.9 or later "
+                      "and name its prefix at the first configure, -DCMAKE_PREFIX_PATH=/its/prefix")
+endif()
 
 add_library(curses_wide INTERFACE)
 target_include_directories(curses_wide INTERFACE ${KM_CURSES_INCLUDE_DIRS})

@@ -66,6 +66,9 @@ foreach(program IN LISTS KM_PROGRAMS)
   install(FILES ${PROJECT_BINARY_DIR}/man/${program}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/applications/${program}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The icon its desktop entry names, drawn from the game.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${program}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   if(program IN_LIST km_score_keepers)
     list(APPEND km_installed_keepers ${program})
   endif()

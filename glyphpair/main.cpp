@@ -6,6 +6,7 @@
 #include "start.h"
 #include "waits.h"
 #include "privilege.h"
+#include "program_args.h"
 
 namespace glyphpair {
 
@@ -42,7 +43,8 @@ int64_t play_game(board& b) {
 
 }  // namespace glyphpair
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
+    answer_version_or_help(argc, argv, "glyphpair", "", "Find the pairs among 128 hidden glyphs");
     install_quit_on_signal();
     using namespace glyphpair;
     refuse_arguments(argc);

@@ -6,6 +6,7 @@
 #include "key_source.h"
 #include "key_meanings.h"
 #include "privilege.h"
+#include "program_args.h"
 
 namespace ropeheave {
 
@@ -40,7 +41,8 @@ void play(race& r) {
 
 }  // namespace ropeheave
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
+    answer_version_or_help(argc, argv, "ropeheave", "", "A typing race, drawn as a tug of war");
     install_quit_on_signal();
     using namespace ropeheave;
     refuse_arguments(argc);

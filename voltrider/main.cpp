@@ -7,6 +7,7 @@
 #include "key_source.h"
 #include "key_meanings.h"
 #include "privilege.h"
+#include "program_args.h"
 
 namespace voltrider {
 
@@ -56,7 +57,8 @@ void play(game& g) {
 
 }  // namespace voltrider
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
+    answer_version_or_help(argc, argv, "voltrider", "", "Drive a vehicle that may not cross its own trail");
     install_quit_on_signal();
     using namespace voltrider;
     refuse_arguments(argc);

@@ -10,6 +10,7 @@
 #include "score_store.h"
 #include "screens.h"
 #include "virtual_screen.h"
+#include "scratch.h"
 
 using namespace arrowpip;
 
@@ -165,9 +166,8 @@ struct ArrowpipEnd : ArrowpipScreen {
 
     void SetUp() override {
         ArrowpipScreen::SetUp();
-        char tmpl[] = "/tmp/arrowpip-scores-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = scratch::make("arrowpip-scores");
+        ASSERT_FALSE(dir.empty());
         setenv("KM_SCORES_DIR", dir.c_str(), 1);
         setenv("KM_PLAYER", "tester", 1);
     }

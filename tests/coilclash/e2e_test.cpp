@@ -77,8 +77,11 @@ TEST(CoilclashE2E, HelpAndTheSpareOptionPrintTheUsageAndEndWithOne) {
     EXPECT_EQ(status, 1);
 
     for (const char* option : {"-h", "-n"}) {
-        auto run = launch({option});
-        terminal_run& t = *run;
+        // Wide enough for the usage in one line: it names the program by its
+        // path, which a build folder deep in a distribution's tree makes long.
+        terminal_run::options o = with_args({option});
+        o.cols = 250;
+        terminal_run t("/bin/sh", o);
         EXPECT_EQ(exit_status(t), 1) << option;
         const std::string screen = t.screen();
         // Found, not first: in a 32-bit build the pane's own 64-bit shell may

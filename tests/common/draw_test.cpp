@@ -10,6 +10,7 @@
 
 #include "draw.h"
 #include "virtual_screen.h"
+#include "scratch.h"
 
 namespace {
 
@@ -152,9 +153,8 @@ TEST(LineDrawing, OtherLocalesUseTheTerminalsOwnSet) {
 class private_terminal {
 public:
     private_terminal(const std::string& name, const std::string& capabilities) {
-        char tmpl[] = "/tmp/km-terminfo-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) return;
-        dir_ = tmpl;
+        dir_ = scratch::make("km-terminfo");
+        if (dir_.empty()) return;
         std::ofstream(dir_ + "/src") << name << "|a terminal of the test's,\n" << capabilities << "\n";
         const std::string compile = "tic -x -o " + dir_ + " " + dir_ + "/src";
         ok_ = system(compile.c_str()) == 0;

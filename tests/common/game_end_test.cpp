@@ -8,6 +8,7 @@
 
 #include "game_end.h"
 #include "virtual_screen.h"
+#include "scratch.h"
 
 namespace {
 
@@ -85,9 +86,8 @@ TEST(GameEnd, TheQuestionGoesOnTheLastRowWhenItsOwnIsOffTheScreen) {
 struct GameEndRun : ::testing::Test {
     std::string dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/game-end-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = scratch::make("game-end");
+        ASSERT_FALSE(dir.empty());
         setenv("KM_SCORES_DIR", dir.c_str(), 1);
         setenv("KM_PLAYER", "tester", 1);
         std::ofstream table(dir + "/printed_scores");

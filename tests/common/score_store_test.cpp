@@ -27,6 +27,7 @@
 #include "score_store.h"
 #include "stopped_holder.h"
 #include "held_table.h"
+#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -157,9 +158,8 @@ int step_through(const std::function<void()>& work, const std::function<bool(int
 class ScoreStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/km-store-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = scratch::make("km-store");
+        ASSERT_FALSE(dir.empty());
         table = dir + "/table";
         saved_env = {{"KM_SCORES_DIR", ""}, {"KM_PLAYER", ""}, {"USER", ""}, {"HOME", ""}};
         for (auto& [k, v] : saved_env) {

@@ -27,6 +27,7 @@
 #include "start.h"
 #include "waits.h"
 #include "held_table.h"
+#include "scratch.h"
 
 namespace {
 
@@ -282,9 +283,8 @@ const std::string five_after = "alice : 600\nann : 500\nbob : 400\ncid : 300\nde
 // merge leaves that on disk and no file of the interrupted one behind. The new one only when the merge had
 // finished: the result is then in, and the interrupted game says "Quit." all the same.
 TEST(QuitOnSignal, AMergeInterruptedAtAnyStepLeavesTheOldTableOrTheNewAndNothingBehind) {
-    char tmpl[] = "/tmp/km-interrupted-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl, table = dir + "/table";
+    const std::string dir = scratch::make("km-interrupted"), table = dir + "/table";
+    ASSERT_FALSE(dir.empty());
     setenv("KM_PLAYER", "alice", 1);
     for (bool shared : {false, true}) {
         SCOPED_TRACE(shared ? "the shared table, rewritten in place" : "a table of one's own, replaced whole");

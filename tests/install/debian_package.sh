@@ -26,7 +26,7 @@ source "$(dirname "$0")/planted_links.sh"
 . "$2/games.sh"
 is_keeper() { case " $km_score_keepers " in *" $1 "*) return 0 ;; esac; return 1; }
 
-work=$(mktemp -d /tmp/km-deb-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/km-deb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 pkg_build="$work/build"
 
@@ -113,11 +113,12 @@ check_package() {
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's/^\.//' | sort)
     want=$(for p in "${programs[@]}"; do
                echo "$bin/$p"; echo "/usr/$man_dir/man6/$p.6.gz"; echo "/usr/share/applications/$p.desktop"
+               echo "/usr/share/icons/hicolor/scalable/apps/$p.svg"
            done
            printf '%s\n' /usr/share/doc/kelmora/copyright /usr/share/doc/kelmora/changelog.Debian.gz \
                   /usr/share/lintian/overrides/kelmora)
     want=$(sort <<< "$want")
-    check "the package holds the programs, their compressed manual pages and desktop entries, and its documents" \
+    check "the package holds the programs, their compressed manual pages, desktop entries and icons, and its documents" \
         [ "$files" = "$want" ]
     [ "$files" = "$want" ] || diff <(echo "$want") <(echo "$files")
     check "the package ships the score directory $score_dir, so dpkg knows it" \
@@ -164,6 +165,10 @@ check_package games /usr/games
 lintian_clean "$deb" ${ddeb:+"$ddeb"}
 games_deb=$deb
 elf_table "the package's programs" yes $(for p in "${programs[@]}"; do echo "$work/data/usr/games/$p"; done)
+for p in "${programs[@]}"; do
+    check "$p in the package has no .comment section (the build machine's compiler and C library)" \
+        sh -c '! readelf -SW "$1" | grep -q " \.comment "' sh "$work/data/usr/games/$p"
+done
 
 # --- cmake --install of the same build, where /var is the test's own
 private_install() {  # private_install MODE

@@ -22,7 +22,7 @@ fail=0
 check() {  # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
 }
-ov=$(mktemp -d /tmp/km-overlay-XXXXXX)
+ov=$(mktemp -d "${TMPDIR:-/tmp}/km-overlay-XXXXXX")
 mount -t tmpfs km-overlay "$ov" && mkdir -p "$ov/upper" "$ov/work" "$ov/root" || exit 1
 if ! mount -t overlay overlay -o "lowerdir=/,upperdir=$ov/upper,workdir=$ov/work" "$ov/root" 2>/dev/null; then
     echo "SKIP: no overlay file system here"

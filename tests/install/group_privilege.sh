@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The shared-scores install as an unprivileged player meets it: a set-group-id
 # copy of the score store and of every score-keeping game built, run by a
-# player created for the test, against directories that only the test's games
-# group may write. The machine's own score directory is never touched.
+# player of the test's own, against directories that only the test's games
+# group may write. The player, another player and the games group are ids no
+# account or group of the machine has: the test adds no account. The
+# machine's own score directory is never touched.
 # usage: group_privilege.sh PROBE BIN_DIR "PROGRAMS"
 set -uo pipefail
 
@@ -15,7 +17,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: this test creates a player and a set-group-id program, which needs root; run it as root"
     exit 77
 fi
-for tool in useradd userdel groupadd groupdel runuser tmux; do
+for tool in setpriv getent tmux; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is missing"
         exit 77
@@ -27,25 +29,37 @@ check() {  # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
 }
 
-group=kmgames$$
-player=kmplayer$$
-root=$(mktemp -d /tmp/km-privilege-XXXXXX)
-cleanup() {
-    userdel "$player" 2>/dev/null
-    groupdel "$group" 2>/dev/null
-    rm -rf "$root"
+# unused_id AFTER: the first id above AFTER that is no user's and no group's.
+unused_id() {
+    local id=$1
+    while :; do
+        id=$((id + 1))
+        getent passwd "$id" >/dev/null || getent group "$id" >/dev/null || { echo "$id"; return; }
+    done
 }
-trap cleanup EXIT
-groupadd "$group" || exit 1
-useradd --no-create-home --user-group --shell /bin/sh "$player" || exit 1
-games_gid=$(getent group "$group" | cut -d: -f3)
-player_uid=$(id -u "$player")
-player_gid=$(id -g "$player")
-echo "player $player ($player_uid:$player_gid), games group $group ($games_gid)"
+player=kmplayer$$  # the name the player's results are recorded under (USER)
+player_uid=$(unused_id 62000)
+player_gid=$player_uid
+other=kmother$$
+other_uid=$(unused_id "$player_uid")
+games_gid=$(unused_id "$other_uid")
+group=$games_gid
+root=$(mktemp -d "${TMPDIR:-/tmp}/km-privilege-XXXXXX")
+trap 'rm -rf "$root"' EXIT
+echo "player $player ($player_uid:$player_gid), another player $other ($other_uid), games group $games_gid"
+# as_uid UID COMMAND...: COMMAND with that user and group id and no other groups.
+as_uid() {
+    local uid=$1; shift
+    setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"
+}
 
 chmod 0755 "$root"
+if ! as_uid "$player_uid" test -x "$root"; then
+    echo "SKIP: other users cannot reach $root; point TMPDIR at a folder they may search"
+    exit 77
+fi
 mkdir -p "$root/bin" "$root/home" "$root/own" "$root/run" "$root/shared" "$root/games_only" "$root/locked"
-chown "$player:$player" "$root/home" "$root/own" "$root/run"
+chown "$player_uid:$player_gid" "$root/home" "$root/own" "$root/run"
 # The installed score directory: root's, the games group's to read and nobody
 # else's to write; the games open their files there and never make one. And a
 # KM_SCORES_DIR that the games group alone may write.
@@ -62,11 +76,12 @@ chmod 2755 "$root/bin/probe"
 # as_player USER [VAR=value...] -- PROGRAM ARGS: a clean environment and umask 077,
 # the least a player might have, so new tables must not inherit it.
 as_player() {
-    local who=$1; shift
+    local who=$1 uid=$player_uid; shift
+    [ "$who" = "$player" ] || uid=$other_uid
     local vars=()
     while [ "$1" != -- ]; do vars+=("$1"); shift; done
     shift
-    runuser -u "$who" -- env -i PATH=/usr/bin:/bin USER="$who" ASAN_OPTIONS=detect_leaks=0 "${vars[@]}" \
+    as_uid "$uid" env -i PATH=/usr/bin:/bin USER="$who" ASAN_OPTIONS=detect_leaks=0 "${vars[@]}" \
         sh -c 'umask 077; exec "$@"' sh "$@"
 }
 gids_line() { sed -n "s/^$1: real \([0-9]*\) effective \([0-9]*\) saved \([0-9]*\)$/\1 \2 \3/p" <<< "$2"; }
@@ -103,15 +118,15 @@ check "the shared table stayed the install's, the games group's to write and rea
 check "and its journal likewise" [ "$(owner_of "$root/shared/probe_scores.journal")" = "0:$games_gid 664" ]
 check "and its lock file for the games group alone" [ "$(owner_of "$root/shared/probe_scores.lock")" = "0:$games_gid 640" ]
 check "another player cannot open that lock file, so cannot hold it" \
-    sh -c "! runuser -u nobody -- sh -c 'exec 3< \"$root/shared/probe_scores.lock\"' 2>/dev/null"
+    sh -c "! setpriv --reuid=$other_uid --regid=$other_uid --clear-groups -- sh -c 'exec 3< \"$root/shared/probe_scores.lock\"' 2>/dev/null"
 check "no table in the home directory" [ ! -e "$root/home/.probe_scores" ]
 
 echo "--- another player merges into the same shared table"
-out=$(as_player nobody KM_SCORES_DIR="$root/games_only" -- "$root/bin/probe" "$root/shared" probe_scores 50)
+out=$(as_player "$other" KM_SCORES_DIR="$root/games_only" -- "$root/bin/probe" "$root/shared" probe_scores 50)
 echo "$out"
 check "the other player's result went in first" grep -qx "result: 0" <<< "$out"
 check "both results are in the table, best first" [ "$(cut -d' ' -f3 "$root/shared/probe_scores" | tr '\n' ' ')" = "50 42 " ]
-check "another player can read the table" runuser -u nobody -- test -r "$root/shared/probe_scores"
+check "another player can read the table" setpriv --reuid=$other_uid --regid=$other_uid --clear-groups -- test -r "$root/shared/probe_scores"
 
 echo "--- a table of which the package made only the lock file: a game makes nothing there"
 as_installed packaged_scores lock
@@ -121,7 +136,7 @@ check "no table or journal was made, which would have been the player's" \
     sh -c '[ ! -e "$1" ] && [ ! -e "$1.journal" ]' sh "$root/shared/packaged_scores"
 check "the result went to the home file" grep -qx "$player : 9" "$root/home/.packaged_scores"
 check "the lock file stayed root's" [ "$(owner_of "$root/shared/packaged_scores.lock")" = "0:$games_gid 640" ]
-check "the player cannot open it" sh -c "! runuser -u '$player' -- sh -c 'exec 3< \"$root/shared/packaged_scores.lock\"' 2>/dev/null"
+check "the player cannot open it" sh -c "! setpriv --reuid=$player_uid --regid=$player_gid --clear-groups -- sh -c 'exec 3< \"$root/shared/packaged_scores.lock\"' 2>/dev/null"
 
 echo "--- a table the package made, root's, rewritten in place"
 as_installed rooted_scores
@@ -133,7 +148,7 @@ $player : 11" ]
 check "the table stayed root's, so the player cannot edit it by hand" \
     [ "$(owner_of "$root/shared/rooted_scores")" = "0:$games_gid 664" ]
 check "the player's own ids cannot write it" \
-    sh -c "! runuser -u '$player' -- sh -c ': >> \"$root/shared/rooted_scores\"' 2>/dev/null"
+    sh -c "! setpriv --reuid=$player_uid --regid=$player_gid --clear-groups -- sh -c ': >> \"$root/shared/rooted_scores\"' 2>/dev/null"
 check "its journal says no copy is pending" grep -q '^journal [0-9]* idle 0 ' "$root/shared/rooted_scores.journal"
 
 echo "--- a hard link in place of a shared table"
@@ -161,7 +176,7 @@ for whose in lock table journal; do
     name=owned_${whose}_scores
     as_installed "$name"
     case $whose in lock) file=$name.lock ;; table) file=$name ;; journal) file=$name.journal ;; esac
-    chown "$player" "$root/shared/$file"
+    chown "$player_uid" "$root/shared/$file"
     printf 'champ : 100\n' > "$root/shared/$name"
     out=$(as_player "$player" HOME="$root/home" -- "$root/bin/probe" "$root/shared" "$name" 13)
     echo "$out"
@@ -188,7 +203,7 @@ echo "--- the score-keeping games, installed set-group-id"
 terminfo="$root/home/.terminfo"
 if command -v tic >/dev/null && command -v infocmp >/dev/null; then
     infocmp screen | sed 's/^screen|[^,]*,/kmmarker|the player'"'"'s own description,/' > "$root/run/kmmarker.src"
-    mkdir -p "$terminfo" && tic -o "$terminfo" "$root/run/kmmarker.src" && chown -R "$player:$player" "$terminfo"
+    mkdir -p "$terminfo" && tic -o "$terminfo" "$root/run/kmmarker.src" && chown -R "$player_uid:$player_gid" "$terminfo"
 fi
 term=screen
 [ -n "$(find "$terminfo" -name kmmarker 2>/dev/null)" ] && term=kmmarker
@@ -203,7 +218,7 @@ for game in $km_score_keepers; do
     chown "root:$group" "$root/bin/$game"
     chmod 2755 "$root/bin/$game"
     sock="$root/run/$game.sock"
-    tm() { runuser -u "$player" -- env -i PATH=/usr/bin:/bin HOME="$root/home" tmux -S "$sock" -f /dev/null "$@"; }
+    tm() { as_uid "$player_uid" env -i PATH=/usr/bin:/bin HOME="$root/home" tmux -S "$sock" -f /dev/null "$@"; }
     # The player's own terminal descriptions: read, now, with nothing but the player's ids.
     tm new-session -d -x 80 -y 24 "exec env TERM=$term TERMINFO=$terminfo HOME=$root/home USER=$player KM_SCORES_DIR=$root/games_only ASAN_OPTIONS=detect_leaks=0 $root/bin/$game"
     status=""
@@ -217,7 +232,7 @@ for game in $km_score_keepers; do
     done
     echo "$game running on TERM=$term: Gid real effective saved = $status"
     check "$game started on the terminal description of TERM=$term" \
-        sh -c "! runuser -u '$player' -- env -i HOME='$root/home' tmux -S '$sock' capture-pane -p | grep -q 'Error opening terminal'"
+        sh -c "! setpriv --reuid=$player_uid --regid=$player_gid --clear-groups -- env -i HOME='$root/home' tmux -S '$sock' capture-pane -p | grep -q 'Error opening terminal'"
     check "$game plays, once curses has started, with the player's group as real, effective and saved group" \
         [ "$status" = "$player_gid $player_gid $player_gid" ]
     # A recorded game goes on to the machine's score directory after the refused

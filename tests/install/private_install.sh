@@ -37,7 +37,7 @@ group=$(cache_value KM_GAMES_GROUP)
 games_dir=$(cache_value KM_GAMES_DIR)
 case $score_dir in /var/*) ;; *) echo "SKIP: the score directory $score_dir is not under /var"; exit 77 ;; esac
 getent group "$group" >/dev/null || { echo "SKIP: no group $group on this machine"; exit 77; }
-prefix=$(mktemp -d /tmp/km-prefix-XXXXXX)
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/km-prefix-XXXXXX")
 chmod 0755 "$prefix"
 case $games_dir in /*) bin=$games_dir ;; *) bin=$prefix/$games_dir ;; esac
 keepers="arrowpip voltrider blockhop ropeheave"

@@ -15,7 +15,7 @@ fail=0
 check() {  # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
 }
-work=$(mktemp -d /tmp/km-release-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/km-release-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 repo=$work/repo
 mkdir -p "$repo/scripts"

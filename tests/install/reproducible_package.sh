@@ -17,17 +17,29 @@ check() {  # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
 }
 
-work=$(mktemp -d /tmp/km-repro-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/km-repro-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
 # A time of its own, not today's, so a time that escaped the clamp shows.
 epoch=1767225600  # 2026-01-01 00:00:00 UTC
 
-# The source as it stands, tracked and new files alike, committed once at $epoch.
+# The source as it stands, committed once at $epoch: in a git checkout its
+# tracked and new files; elsewhere (an unpacked release) every file but the
+# build folders in it, each a folder holding a CMakeCache.txt.
 first="$work/a/kelmora"
 mkdir -p "$first"
-(cd "$source_dir" && git ls-files -z -co --exclude-standard | xargs -0 -I{} sh -c '[ -e "$1" ] && echo "$1"' sh {} |
-     tar -cf - -T - ) | tar -xf - -C "$first"
+# A release unpacked in a folder that git ignores, inside some repository, is no checkout of its own.
+if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source_dir" && pwd -P)" ]; then
+    echo "--- copying the files git knows of in $source_dir"
+    (cd "$source_dir" && git ls-files -z -co --exclude-standard | xargs -0 -I{} sh -c '[ -e "$1" ] && echo "$1"' sh {} |
+         tar -cf - -T - ) | tar -xf - -C "$first"
+else
+    echo "--- $source_dir is no git checkout: copying its files but the build folders"
+    (cd "$source_dir" &&
+         find . -mindepth 1 \( -name .git -o -type d -exec test -e '{}/CMakeCache.txt' \; \) -prune -o \
+                \( -type f -o -type l \) -print0 | tar --null -cf - -T - ) | tar -xf - -C "$first"
+fi
+[ -f "$first/CMakeLists.txt" ] || { echo "could not copy the source"; exit 1; }
 (cd "$first" && git init -q && git add -A &&
      GIT_AUTHOR_DATE="@$epoch +0000" GIT_COMMITTER_DATE="@$epoch +0000" \
      git -c user.name=test -c user.email=test@example.invalid commit -q -m source) || { echo "could not commit the copy"; exit 1; }

@@ -22,7 +22,7 @@ getent group "$group" >/dev/null || { echo "SKIP: no group $group"; exit 77; }
 player=nobody
 id "$player" >/dev/null 2>&1 || { echo "SKIP: no user $player"; exit 77; }
 
-work=$(mktemp -d /tmp/km-score-files-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/km-score-files-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"
 real_chown=$(command -v chown) real_chmod=$(command -v chmod)

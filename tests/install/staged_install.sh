@@ -32,7 +32,7 @@ for p in "${programs[@]}"; do
     fi
 done
 
-stage=$(mktemp -d /tmp/km-stage-XXXXXX)
+stage=$(mktemp -d "${TMPDIR:-/tmp}/km-stage-XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 games_dir=$(cache_value KM_GAMES_DIR)
 man_dir=$4
@@ -40,6 +40,7 @@ score_dir=$(cache_value KM_SHARED_SCORE_DIR)
 case $games_dir in /*) bin="$stage$games_dir" ;; *) bin="$stage/usr/$games_dir" ;; esac
 man6="$stage/usr/$man_dir/man6"
 applications="$stage/usr/share/applications"
+icons="$stage/usr/share/icons/hicolor/scalable/apps"
 doc="$stage/usr/share/doc/kelmora"
 
 DESTDIR="$stage" cmake --install "$build" --prefix /usr > "$stage.log" 2>&1 || { cat "$stage.log"; rm -f "$stage.log"; exit 1; }
@@ -49,11 +50,12 @@ rm -f "$stage.log"
 if [ "$mode" = tree ]; then
     expected=("${doc#"$stage"}/copyright")
     for p in "${programs[@]}"; do
-        expected+=("${bin#"$stage"}/$p" "${man6#"$stage"}/$p.6.gz" "${applications#"$stage"}/$p.desktop")
+        expected+=("${bin#"$stage"}/$p" "${man6#"$stage"}/$p.6.gz" "${applications#"$stage"}/$p.desktop"
+                  "${icons#"$stage"}/$p.svg")
     done
     actual=$(cd "$stage" && find . -type f -o -type l | sed 's/^\.//' | sort)
     want=$(printf '%s\n' "${expected[@]}" | sort)
-    check "the staged tree holds the programs, their pages and desktop entries, and the copyright, nothing else" \
+    check "the staged tree holds the programs, their pages, desktop entries and icons, and the copyright, nothing else" \
         [ "$actual" = "$want" ]
     [ "$actual" = "$want" ] || diff <(echo "$want") <(echo "$actual") || true
     for p in "${programs[@]}"; do
@@ -75,6 +77,9 @@ elif [ "$mode" = desktop ]; then
         value() { sed -n "s/^$1=//p" "$entry"; }
         check "$p.desktop starts $p" [ "$(value Exec)" = "$p" ]
         check "$p.desktop runs it in a terminal" [ "$(value Terminal)" = true ]
+        check "$p.desktop names its icon, installed as a scalable one of the hicolor theme" \
+            sh -c '[ "$1" = "$2" ] && [ -f "$3/$2.svg" ] && [ "$(stat -c %a "$3/$2.svg")" = 644 ]' sh "$(value Icon)" "$p" "$icons"
+        check "$p.svg is an SVG image" grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$icons/$p.svg"
         # Game; and one of the freedesktop sub-categories of games.
         check "$p.desktop lists it under Game with a sub-category" \
             grep -Eq '^Game;(ActionGame|AdventureGame|ArcadeGame|BoardGame|BlocksGame|CardGame|KidsGame|LogicGame|RolePlaying|Shooter|Simulation|SportsGame|StrategyGame);$' <<< "$(value Categories)"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "terminal_run.h"
+#include "scratch.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ namespace {
 class stand_ins {
 public:
     stand_ins() {
-        char tmpl[] = "/tmp/km-kelmora-XXXXXX";
-        if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
+        dir_ = scratch::make("km-kelmora");
     }
     ~stand_ins() {
         std::error_code ec;
@@ -511,7 +511,10 @@ TEST(EndToEnd, TheBrowserInTheCLocaleMarksEachCharacterOnceAndKeepsTheColumns) {
 }
 
 TEST(EndToEnd, TheBrowserShowsTheTableFromEveryLocationInTurn) {
-    terminal_run t(program_path("kelmora"));
+    // Wide enough for the whole folder in the heading, however deep TMPDIR lies.
+    terminal_run::options wide;
+    wide.cols = 250;
+    terminal_run t(program_path("kelmora"), wide);
     std::ofstream(t.scores_dir() + "/arrowpip_scores") << "tester : 50\nann : 40\n";
     std::ofstream(t.home() + "/.arrowpip_scores") << "zed : 7\n";
     std::ofstream(t.shared_dir() + "/arrowpip_scores") << "mia : 30\n";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "programs.h"
+#include "scratch.h"
 
 using namespace kelmora;
 
@@ -55,9 +56,8 @@ TEST(SearchPath, EmptyAndRelativeEntriesAreDropped) {
 class Beside : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/km-beside-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = scratch::make("km-beside");
+        ASSERT_FALSE(dir.empty());
         chmod(dir.c_str(), 0755);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }

@@ -14,6 +14,7 @@
 #include "input_mode.h"
 #include "screens.h"
 #include "virtual_screen.h"
+#include "scratch.h"
 
 using namespace kelmora;
 
@@ -234,9 +235,8 @@ class Launcher : public MainMenu {
 protected:
     void SetUp() override {
         MainMenu::SetUp();
-        char tmpl[] = "/tmp/km-launch-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = scratch::make("km-launch");
+        ASSERT_FALSE(dir_.empty());
         const std::string game = dir_ + "/lurecast";
         std::ofstream(game) << "#!/bin/sh\n"
                             << "grep '^Sig' /proc/" << getpid() << "/status > '" << dir_ << "/seen'\n"

@@ -339,6 +339,9 @@ int open(const char* path, int flags, ...) {
     return REAL(open)(P(path), flags, mode);
 }
 
+/* Where a C library makes the *64 names its plain ones (musl's headers
+ * define open64 as open), the plain definitions above stand for both. */
+#ifndef open64
 int open64(const char* path, int flags, ...) {
     va_list ap;
     va_start(ap, flags);
@@ -347,6 +350,7 @@ int open64(const char* path, int flags, ...) {
     BUF(path);
     return REAL(open64)(P(path), flags, mode);
 }
+#endif
 
 int openat(int dir, const char* path, int flags, ...) {
     va_list ap;
@@ -357,6 +361,7 @@ int openat(int dir, const char* path, int flags, ...) {
     return REAL(openat)(dir, P(path), flags, mode);
 }
 
+#ifndef openat64
 int openat64(int dir, const char* path, int flags, ...) {
     va_list ap;
     va_start(ap, flags);
@@ -365,6 +370,7 @@ int openat64(int dir, const char* path, int flags, ...) {
     BUF(path);
     return REAL(openat64)(dir, P(path), flags, mode);
 }
+#endif
 
 int __open_2(const char* path, int flags) {
     BUF(path);
@@ -396,10 +402,12 @@ FILE* fopen(const char* restrict path, const char* restrict how) {
     return REAL(fopen)(P(path), how);
 }
 
+#ifndef fopen64
 FILE* fopen64(const char* restrict path, const char* restrict how) {
     BUF(path);
     return REAL(fopen64)(P(path), how);
 }
+#endif
 
 FILE* freopen(const char* restrict path, const char* restrict how, FILE* restrict f) {
     BUF(path);
@@ -443,10 +451,12 @@ int fstatat64(int dir, const char* restrict path, struct stat64* restrict st, in
 }
 #endif
 
+#ifdef STATX_TYPE /* a C library without statx has no call of it to move */
 int statx(int dir, const char* restrict path, int flags, unsigned mask, struct statx* restrict st) {
     BUF(path);
     return REAL(statx)(dir, P(path), flags, mask, st);
 }
+#endif
 
 int access(const char* path, int how) {
     BUF(path);

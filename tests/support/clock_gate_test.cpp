@@ -1,6 +1,7 @@
 // The preload library of the end-to-end tests: a gated program's clocks move
 // only by the waits the test lets pass, and the shared score directory is the test's own.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -51,4 +52,29 @@ TEST(ClockGate, AGatedProgramsClocksMoveOnlyByTheWaitsTheTestLetsPass) {
     EXPECT_FALSE(std::filesystem::exists(KM_SHARED_SCORE_DIR "/probe_scores"));
     t.keys({"x"});
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A key typed while the program stands at a wait for input ends that wait by
+// itself. However late the program comes to read it (held still here, as a
+// loaded machine may hold it), settling lets no step pass there, which the
+// program would keep for its next wait: the clock moves by no wait nobody let pass.
+TEST(ClockGate, AKeyTheProgramIsSlowToReadLetsNoLaterWaitPass) {
+    terminal_run::options opts;
+    opts.gated = true;
+    terminal_run t(program_path("clock_probe"), opts);
+    ASSERT_TRUE(t.wait_for("short poll"));
+    ASSERT_TRUE(t.step());
+    ASSERT_TRUE(shows(t, "frame sleep: 0, monotonic +258")) << t.screen();
+    const std::vector<int> job = t.processes();
+    ASSERT_FALSE(job.empty());
+    for (int pid : job) kill(pid, SIGSTOP);
+    t.keys({"x"});
+    EXPECT_FALSE(t.settle(0.5)) << "a stopped program cannot have read the key";
+    for (int pid : job) kill(pid, SIGCONT);
+    ASSERT_TRUE(t.settle());
+    EXPECT_TRUE(shows(t, "frame poll: 1, monotonic +258, real-time +258")) << t.screen();
+    EXPECT_FALSE(shows(t, "frame poll: 0")) << t.screen();
+    EXPECT_EQ(t.program_time(), std::chrono::milliseconds(258));
+    ASSERT_TRUE(t.step());
+    EXPECT_TRUE(shows(t, "frame poll: 0, monotonic +1258, real-time +1258")) << t.screen();
 }

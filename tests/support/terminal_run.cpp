@@ -3,6 +3,7 @@
 
 #include "clock_gate.h"
 #include "process_waits.h"
+#include "scratch.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -137,9 +138,12 @@ std::string program_path(const std::string& name) { return std::string(KM_BIN_DI
 terminal_run::terminal_run(const std::string& program) : terminal_run(program, options{}) {}
 
 terminal_run::terminal_run(const std::string& program, const options& opts) {
-    char tmpl[] = "/tmp/km-e2e-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("terminal_run: mkdtemp failed");
-    root_ = tmpl;
+    // A killed test's tmux server outlives it: stopped before its folder goes.
+    scratch::sweep("km-e2e", [](const std::string& dir) {
+        run_capture("tmux -S " + quote(dir + "/tmux.sock") + " kill-server >/dev/null 2>&1");
+    });
+    root_ = scratch::make("km-e2e");
+    if (root_.empty()) throw std::runtime_error("terminal_run: mkdtemp failed");
     home_ = root_ + "/home";
     scores_ = root_ + "/scores";
     shared_ = root_ + "/shared";
@@ -148,7 +152,10 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
     std::filesystem::create_directories(shared_);
     socket_ = root_ + "/tmux.sock";
     config_ = root_ + "/tmux.conf";
-    std::ofstream(config_) << "set -g default-terminal " << opts.term << "\n"
+    // The pane's commands go through this shell, not the login shell of
+    // whoever runs the tests, which may be none (a build user's nologin).
+    std::ofstream(config_) << "set -g default-shell /bin/sh\n"
+                           << "set -g default-terminal " << opts.term << "\n"
                            << "set -g status off\n"
                            << "set -g history-limit 0\n";
 
@@ -409,7 +416,10 @@ bool terminal_run::settle(double seconds) {
         }
         // A gated program pausing with keys unread reads them after the pause;
         // a sleep that a key began (a throttle) is part of answering that key.
-        if ((queued > 0 && at_gate()) || throttled_sleep()) {
+        // Keys queued at a wait for input end that wait by themselves: a step
+        // sent there would stay on the gate's pipe and let a later wait pass
+        // that nobody asked to pass.
+        if ((queued > 0 && gate_kind() == GATE_SLEEP) || throttled_sleep()) {
             if (!let_one_pass()) return false;
             continue;
         }
@@ -423,11 +433,16 @@ bool terminal_run::wait_answerable(double seconds) {
     // has passed on the program's clock, a flashing page answers.
     const uint64_t clock_at_call = words_ != nullptr ? word(GATE_CLOCK_NS) : 0;
     for (deadline d(seconds); !d.passed();) {
-        if (at_gate()) {
-            if (word(GATE_KIND) == GATE_INPUT && queued_input() == 0 &&
-                word(GATE_CLOCK_NS) - clock_at_call >= deaf_time_ms * 1000000ull) {
+        if (const int kind = gate_kind(); kind != 0) {
+            const int queued = queued_input();
+            if (kind == GATE_INPUT && queued == 0 && word(GATE_CLOCK_NS) - clock_at_call >= deaf_time_ms * 1000000ull) {
                 stable_capture("");
                 return true;
+            }
+            // Keys there end this wait for input by themselves (see settle).
+            if (kind == GATE_INPUT && queued > 0) {
+                pause_ms(2);
+                continue;
             }
             if (!let_one_pass()) return false;
             continue;
@@ -464,7 +479,10 @@ int terminal_run::wait_exit(double seconds) {
     return -1;
 }
 
-bool terminal_run::throttled_sleep() { return at_gate() && word(GATE_KIND) == GATE_SLEEP && word(GATE_BY_INPUT) == 1; }
+bool terminal_run::throttled_sleep() {
+    bool after_input = false;
+    return gate_kind(&after_input) == GATE_SLEEP && after_input;
+}
 
 std::vector<int> terminal_run::processes() {
     std::vector<int> found;
@@ -504,8 +522,23 @@ void terminal_run::hang_up() { tmux("kill-server"); }
 
 uint64_t terminal_run::word(int i) { return words_ != nullptr ? __atomic_load_n(&words_[i], __ATOMIC_SEQ_CST) : 0; }
 
-bool terminal_run::at_gate() {
-    return words_ != nullptr && word(GATE_ARRIVALS) == word(GATE_DEPARTURES) + 1;
+bool terminal_run::at_gate() { return gate_kind() != 0; }
+
+// The program counts an arrival after it has set the wait's kind, and a
+// departure after it has set how it left. So the words are read in that
+// order, arrivals first and departures last, each read on its own: the kind
+// read between them is then the arrival's own, and a departure in the midst
+// shows as not being at the gate, never as being there. (Within one
+// expression the order would be the compiler's to choose.)
+int terminal_run::gate_kind(bool* after_input) {
+    if (words_ == nullptr) return 0;
+    const uint64_t arrivals = word(GATE_ARRIVALS);
+    const auto kind = static_cast<int>(word(GATE_KIND));
+    const bool by_input = word(GATE_BY_INPUT) == 1;
+    const uint64_t departures = word(GATE_DEPARTURES);
+    if (arrivals != departures + 1) return 0;
+    if (after_input != nullptr) *after_input = by_input;
+    return kind;
 }
 
 bool terminal_run::let_one_pass() {

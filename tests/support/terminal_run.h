@@ -155,6 +155,10 @@ private:
     uint64_t bytes_read();
     uint64_t word(int i);
     bool at_gate();
+    // GATE_SLEEP or GATE_INPUT, the wait a gated program stands in at the
+    // gate, with whether the departure before it came from input; 0 when it
+    // is not at the gate.
+    int gate_kind(bool* after_input = nullptr);
     bool let_one_pass();
     bool throttled_sleep();
     bool wait_at_gate(double seconds);

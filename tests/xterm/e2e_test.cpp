@@ -16,6 +16,7 @@
 
 #include "terminal_run.h"
 #include "xterm_keys.h"
+#include "scratch.h"
 
 namespace {
 
@@ -247,8 +248,7 @@ TEST(XtermRopeheave, KeypadDigitsInApplicationModeAreTyped) { ropeheave_takes_ke
 class stand_in {
 public:
     stand_in() {
-        char tmpl[] = "/tmp/km-xterm-XXXXXX";
-        if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
+        dir_ = scratch::make("km-xterm");
         const std::string path = dir_ + "/arrowpip";
         std::ofstream(path) << "#!/bin/sh\necho \"player=$KM_PLAYER\" > \"$HOME/record.tmp\"\n"
                             << "mv \"$HOME/record.tmp\" \"$HOME/arrowpip.record\"\n";
