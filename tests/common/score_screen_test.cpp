@@ -301,3 +301,32 @@ TEST(WhereNote, StandsOnEveryLayoutOfThePage) {
         EXPECT_NE(vs.dump().find(s.where_note), std::string::npos) << vs.dump();
     }
 }
+
+// A note as a real game's names make it, longer than a row: every reason in it
+// reaches the player, on every layout, whether a table is shown or none took it.
+TEST(WhereNote, ALongNoteIsShownWhole) {
+    const std::string reason = "~/.blockhop_scores cannot be written by you.";
+    const std::string failed_note = "Why: the shared table was held by another game; " + reason;
+    const std::string shown_note = "Shown: the shared table, since ~/games/scores/blockhop_scores " +
+                                   std::string("cannot be written by you.");
+    ASSERT_GT(failed_note.size(), 80u);
+    ASSERT_GT(shown_note.size(), 80u);
+    for (bool framed : {true, false}) {
+        SCOPED_TRACE(framed ? "framed" : "printed");
+        {
+            virtual_screen vs;
+            score_screen s = framed ? framed_settings() : printed_settings();
+            s.where_note = failed_note;
+            show_scores(score_failed, s);
+            EXPECT_NE(vs.dump().find("cannot be written by you."), std::string::npos) << vs.dump();
+        }
+        {
+            virtual_screen vs;
+            table_on_stream("ann : 300\nbob : 20\n");
+            score_screen s = framed ? framed_settings() : printed_settings();
+            s.where_note = shown_note;
+            show_scores(1, s);
+            EXPECT_NE(vs.dump().find("cannot be written by you."), std::string::npos) << vs.dump();
+        }
+    }
+}

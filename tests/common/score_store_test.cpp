@@ -398,6 +398,8 @@ TEST(PlayerNames, AreMadePrintableValidUtf8) {
         {"hangul fillers", "a\xe3\x85\xa4" "b\xe1\x85\x9f" "c\xe1\x85\xa0" "d\xef\xbe\xa0", "a_b_c_d_"},
         {"khitan filler, shorthand controls, null notehead",
          "a\xf0\x96\xbf\xa4" "b\xf0\x9b\xb2\xa0" "c\xf0\x9d\x85\x99", "a_b_c_"},
+        // Format controls that draw nothing between or after letters, as terminals draw them (no width).
+        {"egyptian hieroglyph format controls", "alice\xf0\x93\x90\xb0" "b\xf0\x93\x90\xb8", "alice_b_"},
         {"59 bytes at most, never half a character", std::string(58, 'y') + "\xc3\xa9z", std::string(58, 'y')},
         {"empty", "", ""},
     };
@@ -1568,6 +1570,37 @@ TEST_F(ScoreStore, AReadOnlyTableIsNeverRewrittenAndTheNextLocationIsTried) {
                 EXPECT_EQ(fs::status(path).permissions(), fs::perms(0444)) << path;
             }
         }
+    }
+}
+
+// The shared table its owner made read-only is left alone too, by a game
+// that holds it from start and by one that opens it at the end, whatever ids
+// the game has: one run by the table's owner (or root) could write it, and
+// must not.
+TEST_F(ScoreStore, AReadOnlySharedTableIsNeverRewrittenWhoeverPlays) {
+    const std::string shared = dir + "/shared", home = dir + "/home";
+    setenv("HOME", home.c_str(), 1);
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held from start" : "opened at the end");
+        release_shared_table();
+        fs::remove_all(shared);
+        fs::remove_all(home);
+        fs::create_directories(shared);
+        fs::create_directories(home);
+        write_file(shared + "/g_scores", "old : 100\n");
+        for (const char* suffix : {".lock", ".journal", ".pending", ".pending2"})
+            write_file(shared + "/g_scores" + suffix, "");
+        ASSERT_EQ(chmod((shared + "/g_scores").c_str(), 0444), 0);
+        if (held) hold_shared_table(shared.c_str(), "g_scores");
+        save_report r;
+        EXPECT_EQ(save_score_in(shared.c_str(), "g_scores", 5, 10, &r), 0) << "taken by the home table";
+        EXPECT_EQ(read_file(shared + "/g_scores"), "old : 100\n");
+        EXPECT_EQ(fs::status(shared + "/g_scores").permissions(), fs::perms(0444));
+        EXPECT_EQ(read_file(home + "/.g_scores"), "alice : 5\n");
+        EXPECT_EQ(r.tried.size(), 2u);
+        if (r.tried.empty()) continue;
+        EXPECT_TRUE(r.tried[0].shared);
+        EXPECT_EQ(r.tried[0].why, location_failure::read_only);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -255,6 +256,20 @@ protected:
         return calls;
     }
 
+    // The same, on files laid out already, in a process that is already the player.
+    int calls_of_a_clean_merge_here() {
+        setenv("KM_PLAYER", "failing", 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("KM_SCORES_DIR", tables.c_str(), 1);
+        const std::string none = root + "/no-shared-directory";
+        armed = true;
+        calls = 0;
+        fail_at = -1;
+        save_score_in(none.c_str(), "table", 500, table_size);
+        armed = false;
+        return calls;
+    }
+
     std::string root, tables, home;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
@@ -346,6 +361,69 @@ TEST_F(StoreFaults, AResultJoiningThoseWaitingIsKeptOnceWhenItsWriteFails) {
             }
             ASSERT_NE(reported, 100) << "the failing game died";
             ASSERT_GE(save_as(s, "next", 1, [] {}), 0);
+            expect_each_once(s, reported, false);
+        }
+    }
+}
+
+// A table several players share in KM_SCORES_DIR, kept by the directory's
+// owner with files of waiting results for all: the game that fails is one
+// player's, the clean merge after it another's, and neither owns the table,
+// the directory or the other's journal. A commit the next player will not
+// finish is no commit: the failing game's result must not be reported kept
+// and then dropped, and waiting results already copied into the table must
+// not be taken in again.
+TEST_F(StoreFaults, EveryResultStandsOnceWhenTheNextMergeIsAnotherPlayers) {
+    if (geteuid() != 0) GTEST_SKIP() << "players of two uids need root";
+    constexpr uid_t failing_player = 65531, next_player = 65530;
+    const scene s = {road::scores_dir_in_place, "a table several players share in KM_SCORES_DIR"};
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    auto lay_out_shared = [&] {
+        lay_out(s);
+        write_file(tables + "/table.lock", "");
+        for (const char* dir : {tables.c_str(), home.c_str()}) ASSERT_EQ(chmod(dir, 0777), 0);
+        for (const char* suffix : {"", ".lock", ".pending", ".pending2"})
+            ASSERT_EQ(chmod((tables + "/table" + suffix).c_str(), 0666), 0);
+    };
+    auto as = [](uid_t uid, const std::function<void()>& before) {
+        return [uid, before] {
+            if (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0) _exit(101);
+            before();
+        };
+    };
+    lay_out_shared();
+    int counted = 0;
+    {
+        // The calls of a clean merge by the failing player, counted in a child of that uid.
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setresgid(failing_player, failing_player, failing_player) != 0 ||
+                setresuid(failing_player, failing_player, failing_player) != 0)
+                _exit(255);
+            _exit(std::min(calls_of_a_clean_merge_here(), 254));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255);
+        counted = WEXITSTATUS(status);
+    }
+    ASSERT_GT(counted, 3);
+    for (int err : {EIO, ENOSPC}) {
+        for (int k = 1; k <= counted; ++k) {
+            SCOPED_TRACE("call " + std::to_string(k) + " failing with " + strerror(err));
+            lay_out_shared();
+            const int reported = save_as(s, "failing", 500, as(failing_player, [&] {
+                                             armed = true;
+                                             calls = 0;
+                                             fail_at = k;
+                                             fail_errno = err;
+                                         }));
+            ASSERT_NE(reported, 100) << "the failing game died";
+            ASSERT_NE(reported, 101 - 20) << "could not become the failing player";
+            // Results taken in twice can push the next one off the table: said below, not here.
+            const int clean = save_as(s, "next", 1, as(next_player, [] {}));
+            ASSERT_NE(clean, score_failed) << "the clean merge after it failed";
             expect_each_once(s, reported, false);
         }
     }
