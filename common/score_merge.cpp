@@ -278,8 +278,10 @@ int8_t merge_held(const table_files& f, int64_t score, int n, location_failure* 
 
     struct stat table_st, journal_st, dir_st;
     if (!still_current(f, &table_st, &journal_st, &dir_st)) return failed(why, location_failure::refused);
+    // Opened for writing all the same by root, or by the directory's owner.
+    if ((table_st.st_mode & S_IWUSR) == 0) return failed(why, location_failure::read_only);
     uint64_t generation = 0;
-    const bool trusted = journal_trusted(journal_st.st_uid, table_st.st_uid, dir_st.st_uid);
+    const bool trusted = journal_trusted(journal_st.st_uid, table_st, dir_st.st_uid);
     if (!settle_journal(f, trusted, &generation)) return failed(why, location_failure::unwritable);
     int result = score_not_entered;
     std::string text;
@@ -317,7 +319,7 @@ int8_t merge_score(const char* path, int64_t score, int n, bool own_only, locati
     if (f.journal >= 0) {
         struct stat dir_st;
         if (fstat(f.dir, &dir_st) != 0) return failed(why, location_failure::unwritable);
-        const bool trusted = journal_trusted(journal_st.st_uid, table_st.st_uid, dir_st.st_uid);
+        const bool trusted = journal_trusted(journal_st.st_uid, table_st, dir_st.st_uid);
         if (!settle_journal(f, trusted, &generation)) return failed(why, location_failure::unwritable);
     }
 

@@ -53,6 +53,25 @@ std::string location_name(const location_tried& t, const char* home) {
     return t.path;
 }
 
+// `note` from (row, col) on, broken at blanks into rows that end before
+// `end`; the row after its last.
+int put_note(int row, int col, int end, const std::string& note) {
+    if (end > getmaxx(stdscr)) end = getmaxx(stdscr);
+    const size_t width = end > col ? static_cast<size_t>(end - col) : 0;
+    size_t at = 0;
+    while (width > 0 && at < note.size()) {
+        size_t take = note.size() - at;
+        if (take > width) {
+            const size_t blank = note.rfind(' ', at + width);
+            take = blank != std::string::npos && blank > at ? blank - at : width;
+        }
+        put_clipped(row++, col, end, note.substr(at, take).c_str());
+        at += take;
+        while (at < note.size() && note[at] == ' ') ++at;
+    }
+    return row;
+}
+
 // `name` right-aligned in `width` columns (by the cells it takes, not its
 // bytes), cut to `most` columns.
 std::string right_aligned(const char* name, int width, int most) {
@@ -110,13 +129,13 @@ page_end framed_table(int8_t result, const score_screen& s) {
     if (result == score_waiting) {
         put_format(1, 1, inside_frame, "%s", waiting_text);
         put_format(2, 1, inside_frame, waiting_score_text, s.score);
-        put_clipped(3, 1, inside_frame, s.where_note.c_str());
+        put_note(3, 1, inside_frame, s.where_note);
     } else if (result == score_failed || score_stream == nullptr) {
         put_format(1, 0, inside_frame, "%s", s.failure_text);
         put_format(2, 0, inside_frame, "However, your score is %" PRId64 ".", s.score);
-        put_clipped(3, 0, inside_frame, s.where_note.c_str());
+        put_note(3, 0, inside_frame, s.where_note);
     } else {
-        // On the frame's top row, which the table leaves free.
+        // On the frame's top row, which the table leaves free; where_note makes it fit there.
         if (!s.where_note.empty()) put_clipped(0, 1, inside_frame, s.where_note.c_str(), s.frame_attr);
         rewind(score_stream);
         put_format(1, 36, inside_frame, "HIGH SCORES");
@@ -211,7 +230,7 @@ page_end printed_table(int8_t result, const score_screen& s) {
             put_format(3, 0, COLS, "%s", s.failure_text);
             put_format(4, 0, COLS, "However, your score is %" PRId64 ".", s.score);
         }
-        if (!s.where_note.empty()) put_clipped(5, 0, COLS, s.where_note.c_str());
+        if (!s.where_note.empty()) put_note(5, 0, COLS, s.where_note);
         wrefresh(stdscr);
         return {getcury(stdscr), getcurx(stdscr)};
     }
@@ -230,7 +249,7 @@ page_end printed_table(int8_t result, const score_screen& s) {
         put_format(row++, 0, COLS, "%s%s%s", before, fit_width(name, room).c_str(), after);
     }
     // A blank row after the table, and where the result went under it.
-    if (!s.where_note.empty()) put_clipped(++row, 0, COLS, s.where_note.c_str());
+    if (!s.where_note.empty()) row = put_note(row + 1, 0, COLS, s.where_note) - 1;
     wrefresh(stdscr);
     return {row + 1, 0};
 }
@@ -242,17 +261,28 @@ std::string where_note(const save_report& report, const char* home) {
     auto worth_saying = [](const location_tried& t) {
         return t.why != location_failure::none && !(t.shared && t.why == location_failure::absent);
     };
-    std::string reasons;
-    for (const location_tried& t : report.tried) {
-        if (!worth_saying(t)) continue;
-        if (!reasons.empty()) reasons += "; ";
-        reasons += location_name(t, home) + " " + failure_words(t.why);
-    }
-    if (reasons.empty()) return "";
-    if (report.result == score_failed) return "Why: " + reasons + ".";
-    const location_tried& took = report.tried.back();
-    const char* verb = report.result == score_waiting ? "Waiting beside" : "Shown";
-    return std::string(verb) + ": " + location_name(took, home) + ", since " + reasons + ".";
+    auto note = [&](bool short_names) {
+        auto name = [&](const location_tried& t) {
+            std::string n = location_name(t, home);
+            const size_t slash = n.rfind('/');
+            return short_names && slash != std::string::npos && slash > 1 ? "..." + n.substr(slash) : n;
+        };
+        std::string reasons;
+        for (const location_tried& t : report.tried) {
+            if (!worth_saying(t)) continue;
+            if (!reasons.empty()) reasons += "; ";
+            reasons += name(t) + " " + failure_words(t.why);
+            // Where the result went, the first location passed over is the one to name.
+            if (report.result != score_failed) break;
+        }
+        if (reasons.empty()) return reasons;
+        if (report.result == score_failed) return "Why: " + reasons + ".";
+        const char* verb = report.result == score_waiting ? "Waiting beside" : "Shown";
+        return std::string(verb) + ": " + name(report.tried.back()) + ", since " + reasons + ".";
+    };
+    // The framed page has one row for it: long paths give way to their last names.
+    const std::string whole = note(false);
+    return whole.size() <= static_cast<size_t>(inside_frame - 1) || report.result == score_failed ? whole : note(true);
 }
 
 page_end draw_score_page(int8_t result, const score_screen& screen) {

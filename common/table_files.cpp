@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -196,11 +198,37 @@ bool mark_taken(int fd, uint64_t size) {
 
 }  // namespace
 
-bool journal_trusted(uid_t journal_owner, uid_t table_owner, uid_t dir_owner) {
-    // The table's owner, the process itself (which may write the table), or
-    // the directory's owner, who may replace any file there. Anyone else who
+namespace {
+
+// Whether `user` is a member of `group`, by the accounts database.
+bool member_of(uid_t user, gid_t group) {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw, *found = nullptr;
+    if (getpwuid_r(user, &pw, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    if (pw.pw_gid == group) return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) return false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (groups[static_cast<size_t>(i)] == group) return true;
+    return false;
+}
+
+}  // namespace
+
+bool journal_trusted(uid_t journal_owner, const struct stat& table, uid_t dir_owner) {
+    // The table's owner, the process itself (which may write the table), the
+    // directory's owner, who may replace any file there, or anyone the table's
+    // mode lets write it anyway (a table friends share): a journal of theirs
+    // can do nothing they could not do to the table itself. Anyone else who
     // owns a journal could have put any table they like in it.
-    return journal_owner == table_owner || journal_owner == geteuid() || journal_owner == dir_owner;
+    if (journal_owner == table.st_uid || journal_owner == geteuid() || journal_owner == dir_owner) return true;
+    if ((table.st_mode & S_IWOTH) != 0) return true;
+    return (table.st_mode & S_IWGRP) != 0 && member_of(journal_owner, table.st_gid);
 }
 
 uint64_t fresh_generation() {
@@ -479,7 +507,7 @@ bool read_whole_table(const char* path, int most, std::vector<score_entry>& entr
             // A rewrite under way (or one a dead game left): the journal holds the whole new table.
             store::journal_state j = store::parse_journal(before.bytes);
             if (j.whole && j.pending) {
-                const bool trusted = store::journal_trusted(before.owner, st->st_uid, dir_st.st_uid);
+                const bool trusted = store::journal_trusted(before.owner, *st, dir_st.st_uid);
                 close(fd);
                 if (trusted) {
                     entries = parse_scores(j.entry.table, most);

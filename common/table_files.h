@@ -67,7 +67,7 @@ struct journal_entry {
 };
 
 // Whether a journal's owner could have put its table in place anyway.
-bool journal_trusted(uid_t journal_owner, uid_t table_owner, uid_t dir_owner);
+bool journal_trusted(uid_t journal_owner, const struct stat& table, uid_t dir_owner);
 
 // Under the table's lock: finishes what a dead game's journal left pending (a
 // `trusted` one only) and leaves it idle. `generation` gets its last one.

@@ -307,10 +307,7 @@ TEST(WhereNote, StandsOnEveryLayoutOfThePage) {
 TEST(WhereNote, ALongNoteIsShownWhole) {
     const std::string reason = "~/.blockhop_scores cannot be written by you.";
     const std::string failed_note = "Why: the shared table was held by another game; " + reason;
-    const std::string shown_note = "Shown: the shared table, since ~/games/scores/blockhop_scores " +
-                                   std::string("cannot be written by you.");
     ASSERT_GT(failed_note.size(), 80u);
-    ASSERT_GT(shown_note.size(), 80u);
     for (bool framed : {true, false}) {
         SCOPED_TRACE(framed ? "framed" : "printed");
         {
@@ -318,15 +315,26 @@ TEST(WhereNote, ALongNoteIsShownWhole) {
             score_screen s = framed ? framed_settings() : printed_settings();
             s.where_note = failed_note;
             show_scores(score_failed, s);
-            EXPECT_NE(vs.dump().find("cannot be written by you."), std::string::npos) << vs.dump();
+            // Broken at blanks over as many rows as it takes.
+            std::string words;
+            for (char c : vs.dump()) {
+                const char w = c == '\n' ? ' ' : c;
+                if (w != ' ' || (!words.empty() && words.back() != ' ')) words += w;
+            }
+            EXPECT_NE(words.find(failed_note), std::string::npos) << vs.dump();
         }
         {
+            // A note made for a path too long for the frame's one row names the table by its last name.
             virtual_screen vs;
             table_on_stream("ann : 300\nbob : 20\n");
             score_screen s = framed ? framed_settings() : printed_settings();
-            s.where_note = shown_note;
+            save_report r;
+            r.result = 1;
+            r.tried = {{"/home/tester/games/scores/of/a/long/path/blockhop_scores", false, location_failure::read_only},
+                       {"/var/games/kelmora/blockhop_scores", true, location_failure::none}};
+            s.where_note = where_note(r, "/home/tester");
             show_scores(1, s);
-            EXPECT_NE(vs.dump().find("cannot be written by you."), std::string::npos) << vs.dump();
+            EXPECT_NE(vs.dump().find(".../blockhop_scores cannot be written by you."), std::string::npos) << vs.dump();
         }
     }
 }

@@ -1,5 +1,6 @@
 // The score store: merging, locations, names, malformed tables and failures that must lose nothing.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -968,13 +969,19 @@ TEST_F(ScoreStore, AnInterruptedCopyIsFinishedByAnotherPlayersGame) {
         write_file(table, torn);
         write_file(table + ".journal", journal(5, true, whole));
         write_file(table + ".lock", "");
-        ASSERT_EQ(chown(table.c_str(), table_owner, table_owner), 0);
+        // The player writes the table through its group, which the stranger is not in: a
+        // table anyone may write would make anyone's journal as good as the table itself.
+        ASSERT_EQ(chown(table.c_str(), table_owner, 0), 0);
         ASSERT_EQ(chown((table + ".journal").c_str(), c.journal_owner, c.journal_owner), 0);
-        for (const char* suffix : {"", ".journal", ".lock"}) ASSERT_EQ(chmod((table + suffix).c_str(), 0666), 0);
+        for (const char* suffix : {".journal", ".lock"}) ASSERT_EQ(chmod((table + suffix).c_str(), 0666), 0);
+        ASSERT_EQ(chmod(table.c_str(), 0664), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            if (setresgid(player, player, player) != 0 || setresuid(player, player, player) != 0) _exit(2);
+            const gid_t group = 0;
+            if (setgroups(1, &group) != 0 || setresgid(player, player, player) != 0 ||
+                setresuid(player, player, player) != 0)
+                _exit(2);
             _exit(merge_score(table.c_str(), 1, 10) != score_failed ? 0 : 1);
         }
         int status = 0;
