@@ -49,8 +49,13 @@ const char* failure_words(location_failure why) {
 std::string location_name(const location_tried& t, const char* home) {
     if (t.shared) return "the shared table";
     const std::string h = home != nullptr ? home : "";
-    if (!h.empty() && h != "/" && t.path.compare(0, h.size() + 1, h + "/") == 0) return "~" + t.path.substr(h.size());
-    return t.path;
+    if (h.empty() || h == "/" || t.path.size() <= h.size() || t.path.compare(0, h.size(), h) != 0 ||
+        t.path[h.size()] != '/')
+        return t.path;
+    // Appended piece by piece: some optimisers warn falsely (-Wrestrict) of a literal plus a string.
+    std::string name(1, '~');
+    name.append(t.path, h.size());
+    return name;
 }
 
 // `note` from (row, col) on, broken at blanks into rows that end before
@@ -265,20 +270,24 @@ std::string where_note(const save_report& report, const char* home) {
         auto name = [&](const location_tried& t) {
             std::string n = location_name(t, home);
             const size_t slash = n.rfind('/');
-            return short_names && slash != std::string::npos && slash > 1 ? "..." + n.substr(slash) : n;
+            if (!short_names || slash == std::string::npos || slash <= 1) return n;
+            std::string last("...");
+            last.append(n, slash);
+            return last;
         };
         std::string reasons;
         for (const location_tried& t : report.tried) {
             if (!worth_saying(t)) continue;
             if (!reasons.empty()) reasons += "; ";
-            reasons += name(t) + " " + failure_words(t.why);
+            reasons.append(name(t)).append(" ").append(failure_words(t.why));
             // Where the result went, the first location passed over is the one to name.
             if (report.result != score_failed) break;
         }
         if (reasons.empty()) return reasons;
-        if (report.result == score_failed) return "Why: " + reasons + ".";
-        const char* verb = report.result == score_waiting ? "Waiting beside" : "Shown";
-        return std::string(verb) + ": " + name(report.tried.back()) + ", since " + reasons + ".";
+        std::string said;
+        if (report.result == score_failed) return said.append("Why: ").append(reasons).append(".");
+        said = report.result == score_waiting ? "Waiting beside: " : "Shown: ";
+        return said.append(name(report.tried.back())).append(", since ").append(reasons).append(".");
     };
     // The framed page has one row for it: long paths give way to their last names.
     const std::string whole = note(false);
