@@ -5,7 +5,7 @@
 #include "input_mode.h"
 #include "key_source.h"
 #include "key_meanings.h"
-#include "privilege.h"
+#include "score_store.h"
 #include "program_args.h"
 
 namespace arrowpip {

@@ -75,12 +75,10 @@ void reset_letters(game& g) {
     }
 }
 
-void step_letter(game& g, letter_record& L) {
-    if (L.countdown == 1) return;
-    if (L.countdown > 1) --L.countdown;
+namespace {
 
-    float x = L.col;
-    float y = L.row;
+// Turns a letter at a wall or the box it may not enter; whether it bounced.
+bool bounce(letter_record& L, float x, float y) {
     bool bounced = false;
     if (x < 0 || x >= 79 || (cell(x) == box_right && y <= box_bottom)) {
         L.angle = static_cast<float>(pi - L.angle);
@@ -90,8 +88,11 @@ void step_letter(game& g, letter_record& L) {
         L.angle = -L.angle;
         bounced = true;
     }
+    return bounced;
+}
 
-    // The move starts from inside the field, so one step cannot carry a letter further out.
+// The move starts from inside the field, so one step cannot carry a letter further out.
+void bring_inside(float& x, float& y) {
     if (x < 0) x = 1;
     if (x >= 80) x = 79;
     if (y < 0) y = 1;
@@ -103,10 +104,10 @@ void step_letter(game& g, letter_record& L) {
         pushed_right = true;
     }
     if (!pushed_right && x <= box_right && cell(y) == box_bottom) y = box_bottom + 1;
+}
 
-    while (L.angle < 0) L.angle = static_cast<float>(L.angle + 2 * pi);
-    if (bounced) aim(L);
-
+// One step from (x, y) along the letter's heading.
+void move_from(letter_record& L, float x, float y, bool bounced) {
     L.row = y + L.dy;
     float new_col = x + L.dx;
     if (!bounced) {
@@ -123,6 +124,22 @@ void step_letter(game& g, letter_record& L) {
         if (box_bottom - L.row > box_right - L.col) L.row = box_bottom + 1;
         else L.col = box_right + 1;
     }
+}
+
+}  // namespace
+
+void step_letter(game& g, letter_record& L) {
+    if (L.countdown == 1) return;
+    if (L.countdown > 1) --L.countdown;
+
+    float x = L.col;
+    float y = L.row;
+    const bool bounced = bounce(L, x, y);
+    bring_inside(x, y);
+
+    while (L.angle < 0) L.angle = static_cast<float>(L.angle + 2 * pi);
+    if (bounced) aim(L);
+    move_from(L, x, y, bounced);
 
     if (L.countdown == 1) stop_letter(g, L);
 }

@@ -9,7 +9,7 @@
 #include "start.h"
 #include "input_mode.h"
 #include "key_source.h"
-#include "privilege.h"
+#include "score_store.h"
 #include "program_args.h"
 
 namespace blockhop {

@@ -38,7 +38,7 @@ km_game(blockhop  TABLE blockhop_scores  SIZE 10 NOT_IN_MENU)
 km_game(ropeheave TABLE ropeheave_scores SIZE 11 MENU_BEFORE chestdig SCORES_BEFORE grudgerun_scores)
 km_game(glyphpair MENU_BEFORE ropeheave)
 
-# For the C++ code (common/games.h), rewritten only when the list changes.
+# For the C++ code (common/games/games.h), rewritten only when the list changes.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/suite_games.inc
      CONTENT "// Made by CMake from cmake/games.cmake.\ninline constexpr game_entry suite_games[] = {\n${km_games_entries}};\n"
      @ONLY)

@@ -161,13 +161,38 @@ bool keeps_straight(const arena& board, snake me, int dr, int dc) {
     }
 }
 
+// The directions a turn tries, best first, in the mode `me` has chosen.
+dir_list planned_directions(const arena& board, int8_t& turn_sign, const snake& me, const snake& other, int dist) {
+    dir_list list = {DIR_UP, DIR_RIGHT, DIR_DOWN, DIR_LEFT};
+    switch (me.mode) {
+        case MODE_CHASE: {
+            const position target = dist > 6 ? intercept_point(board, me, other) : other.head();
+            list = order_toward(me.head(), me.dir, target);
+            safe_first(board, me, list);
+            break;
+        }
+        case MODE_SURVIVE: {
+            score_list scores{};
+            rank_directions(board, turn_sign, me, scores, list);
+            break;
+        }
+        case MODE_DISTANT:
+            list = order_toward(me.head(), me.dir, mirror_point(board, other.head()));
+            safe_first(board, me, list);
+            break;
+        case MODE_MIRROR:
+            list = order_toward(me.head(), me.dir, mirror_point(board, other.head()));
+            break;
+    }
+    return list;
+}
+
 int computer_move(arena& board, int8_t& turn_sign, snake* me, const snake& other) {
     const int dr = std::abs(me->row - other.row);
     const int dc = std::abs(me->col - other.col);
     const int dist = dr + dc;
     const int room = probe(board, turn_sign, me->head(), me->dir, true);
     const snake entry = *me;
-    dir_list list = {DIR_UP, DIR_RIGHT, DIR_DOWN, DIR_LEFT};
     me->mode = choose_mode(board, *me, other, room);
 
     if (keeps_straight(board, *me, dr, dc)) {
@@ -175,26 +200,7 @@ int computer_move(arena& board, int8_t& turn_sign, snake* me, const snake& other
         return 1;
     }
 
-    switch (me->mode) {
-        case MODE_CHASE: {
-            const position target = dist > 6 ? intercept_point(board, *me, other) : other.head();
-            list = order_toward(me->head(), me->dir, target);
-            safe_first(board, *me, list);
-            break;
-        }
-        case MODE_SURVIVE: {
-            score_list scores{};
-            rank_directions(board, turn_sign, *me, scores, list);
-            break;
-        }
-        case MODE_DISTANT:
-            list = order_toward(me->head(), me->dir, mirror_point(board, other.head()));
-            safe_first(board, *me, list);
-            break;
-        case MODE_MIRROR:
-            list = order_toward(me->head(), me->dir, mirror_point(board, other.head()));
-            break;
-    }
+    const dir_list list = planned_directions(board, turn_sign, *me, other, dist);
 
     for (int8_t d : list) {
         if (!board.is_free(step(me->head(), d))) continue;

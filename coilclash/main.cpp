@@ -1,4 +1,6 @@
 // coilclash: the player's snake against the computer's in a walled arena, matches to five wins.
+#include <cstdio>
+
 #include "options.h"
 #include "rules.h"
 #include "screens.h"
@@ -71,7 +73,11 @@ int main(int argc, char** argv) {
         print_usage(argv[0]);
         return 1;
     }
-    start_shared_scores();
+    // It keeps no table: nothing to open with the games group before giving it up.
+    if (!drop_extra_privileges()) {
+        fputs("Could not give up the games group.\n", stderr);
+        return 1;
+    }
     const bool colours = start_curses();
     if (line.any_option) game.board.allocate(line.len, line.wid);
     else game.board.allocate(len_for_terminal(LINES), wid_for_terminal(COLS));

@@ -1,4 +1,5 @@
 // glyphpair: find the 64 pairs of glyphs hidden on an 8 by 16 grid, by keys or mouse.
+#include <cstdio>
 #include <ctime>
 
 #include "input.h"
@@ -48,7 +49,11 @@ int main(int argc, char** argv) {
     install_quit_on_signal();
     using namespace glyphpair;
     refuse_arguments(argc);
-    start_shared_scores();
+    // It keeps no table: nothing to open with the games group before giving it up.
+    if (!drop_extra_privileges()) {
+        fputs("Could not give up the games group.\n", stderr);
+        return 1;
+    }
     const bool colours = start_curses();
     start_mouse();
     init_glyph_colors(colours);

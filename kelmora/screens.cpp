@@ -106,21 +106,26 @@ namespace {
 // itself and its stop is the game's, not the shell's.
 void ignore_signal(int) {}
 
-// Runs `command` through the shell, as system() does (SIGINT and SIGQUIT
-// ignored while it runs, SIGCHLD held, its status returned), waiting through
-// the game's stops: each one stops the menu too, until the job is continued.
-int run_through_shell(const std::string& command) {
-    struct sigaction ignore {}, kept_int {}, kept_quit {}, kept_tstp {};
+// The menu's signal handling as it was before a game started, put back after.
+struct kept_signals {
+    struct sigaction int_action {}, quit_action {}, tstp_action {};
+    sigset_t mask;
+};
+
+// SIGINT and SIGQUIT ignored, SIGTSTP noted, SIGCHLD held while the game runs;
+// whether the menu runs with job control.
+bool hold_signals(kept_signals& kept) {
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &kept_int);
-    sigaction(SIGQUIT, &ignore, &kept_quit);
+    sigaction(SIGINT, &ignore, &kept.int_action);
+    sigaction(SIGQUIT, &ignore, &kept.quit_action);
     // Not curses' handler, which would repaint the menu over the game on `fg`.
     // A handler and not SIG_IGN, which the game would inherit: it is put back
     // to the default in the game. Ignored (started without job control), it
     // stays ignored, in the game too.
-    sigaction(SIGTSTP, nullptr, &kept_tstp);
-    const bool job_control = kept_tstp.sa_handler != SIG_IGN;
+    sigaction(SIGTSTP, nullptr, &kept.tstp_action);
+    const bool job_control = kept.tstp_action.sa_handler != SIG_IGN;
     if (job_control) {
         struct sigaction note {};
         note.sa_handler = ignore_signal;
@@ -128,47 +133,65 @@ int run_through_shell(const std::string& command) {
         note.sa_flags = SA_RESTART;
         sigaction(SIGTSTP, &note, nullptr);
     }
-    sigset_t child, kept_mask;
+    sigset_t child;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &child, &kept_mask);
+    sigprocmask(SIG_BLOCK, &child, &kept.mask);
+    return job_control;
+}
 
-    const std::string line = "exec " + command;
+void restore_signals(const kept_signals& kept) {
+    sigaction(SIGINT, &kept.int_action, nullptr);
+    sigaction(SIGQUIT, &kept.quit_action, nullptr);
+    sigaction(SIGTSTP, &kept.tstp_action, nullptr);
+    sigprocmask(SIG_SETMASK, &kept.mask, nullptr);
+}
+
+// The game has left its screen and stopped: now the menu, the way the shell
+// calls "Stopped". It goes on here when the job is continued.
+void stop_with_game() {
+    struct sigaction plain {}, note {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(SIGTSTP, &plain, &note);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    kill(getpid(), SIGTSTP);
+    sigaction(SIGTSTP, &note, nullptr);
+}
+
+// The game's status once it has ended, through every stop of it; -1 when it cannot be waited for.
+int wait_through_stops(pid_t pid, bool job_control) {
     int status = -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        sigaction(SIGINT, &kept_int, nullptr);
-        sigaction(SIGQUIT, &kept_quit, nullptr);
-        sigprocmask(SIG_SETMASK, &kept_mask, nullptr);
-        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     while (pid > 0) {
         const pid_t got = waitpid(pid, &status, WUNTRACED);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            status = -1;
-            break;
-        }
+        if (got < 0) return -1;
         if (!WIFSTOPPED(status)) break;
-        if (!job_control) continue;
-        // The game has left its screen and stopped: now the menu, the way
-        // the shell calls "Stopped". It goes on here when the job is continued.
-        struct sigaction plain {}, note {};
-        plain.sa_handler = SIG_DFL;
-        sigemptyset(&plain.sa_mask);
-        sigaction(SIGTSTP, &plain, &note);
-        sigset_t stop;
-        sigemptyset(&stop);
-        sigaddset(&stop, SIGTSTP);
-        sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-        kill(getpid(), SIGTSTP);
-        sigaction(SIGTSTP, &note, nullptr);
+        if (job_control) stop_with_game();
     }
-    sigaction(SIGINT, &kept_int, nullptr);
-    sigaction(SIGQUIT, &kept_quit, nullptr);
-    sigaction(SIGTSTP, &kept_tstp, nullptr);
-    sigprocmask(SIG_SETMASK, &kept_mask, nullptr);
+    return status;
+}
+
+// Runs `command` through the shell, as system() does (SIGINT and SIGQUIT
+// ignored while it runs, SIGCHLD held, its status returned), waiting through
+// the game's stops: each one stops the menu too, until the job is continued.
+int run_through_shell(const std::string& command) {
+    kept_signals kept;
+    const bool job_control = hold_signals(kept);
+    const std::string line = "exec " + command;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sigaction(SIGINT, &kept.int_action, nullptr);
+        sigaction(SIGQUIT, &kept.quit_action, nullptr);
+        sigprocmask(SIG_SETMASK, &kept.mask, nullptr);
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int status = wait_through_stops(pid, job_control);
+    restore_signals(kept);
     return status;
 }
 

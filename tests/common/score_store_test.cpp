@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "score_merge.h"
 #include "score_store.h"
+#include "table_lock.h"
 #include "stopped_holder.h"
 #include "held_table.h"
 #include "scratch.h"

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "score_merge.h"
 #include "score_store.h"
 #include "signals.h"
 #include "start.h"

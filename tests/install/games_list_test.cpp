@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "games.h"
-#include "privilege.h"
+#include "score_store.h"
 #include "rules.h"
 
 namespace {

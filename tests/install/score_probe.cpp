@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "privilege.h"
 #include "score_store.h"
 
 namespace {

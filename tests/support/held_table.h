@@ -2,7 +2,7 @@
 // holds its one table from start to end.
 #pragma once
 
-#include "shared_table.h"
+#include "score_store.h"
 
 // A hold that fails holds nothing, and every hold lets go of the one before.
 inline void release_shared_table() { hold_shared_table("", ""); }

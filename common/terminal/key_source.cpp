@@ -15,6 +15,32 @@ constexpr int key_escape = 27;
 
 terminal_watch watch;
 
+// The rest of ESC [: parameters and intermediates up to the final byte; an
+// X10 mouse report ("ESC [ M" and three raw bytes) carries its data after the
+// final byte, and the Linux console's function keys (ESC [ [ A) have a second '['.
+template <class Next>
+void read_control_sequence(const Next& next, int wait) {
+    int c = next(wait);
+    const bool x10_mouse = c == 'M';
+    if (c == '[') c = next(wait);
+    else
+        while (c != ERR && !(c >= 0x40 && c <= 0x7e)) c = next(wait);
+    if (x10_mouse)
+        for (int i = 0; i < 3 && next(wait) != ERR; ++i) {
+        }
+}
+
+// The rest of ESC ]: a string up to BEL or ESC backslash.
+template <class Next>
+void read_command_string(const Next& next) {
+    for (int c = next(0); c != ERR && c != '\a'; c = next(0)) {
+        if (c == key_escape) {
+            next(0);
+            break;
+        }
+    }
+}
+
 // Reads what follows an ESC that curses handed back alone, to the end of the
 // sequence it starts: an Alt key, a sequence of a terminal whose keys differ
 // from its description, a mouse report curses was not left to read. Returns
@@ -33,27 +59,11 @@ std::string escape_sequence(WINDOW* w) {
     const int wait = get_escdelay();
     const int first = next(0);
     if (first == '[') {
-        // Parameters and intermediates up to the final byte; an X10 mouse report
-        // ("ESC [ M" and three raw bytes) carries its data after the final byte,
-        // and the Linux console's function keys (ESC [ [ A) have a second '['.
-        int c = next(wait);
-        const bool x10_mouse = c == 'M';
-        if (c == '[') c = next(wait);
-        else
-            while (c != ERR && !(c >= 0x40 && c <= 0x7e)) c = next(wait);
-        if (x10_mouse)
-            for (int i = 0; i < 3 && next(wait) != ERR; ++i) {
-            }
+        read_control_sequence(next, wait);
     } else if (first == 'O') {
         next(wait);
     } else if (first == ']') {
-        // A string up to BEL or ESC backslash.
-        for (int c = next(0); c != ERR && c != '\a'; c = next(0)) {
-            if (c == key_escape) {
-                next(0);
-                break;
-            }
-        }
+        read_command_string(next);
     }
     return seq;
 }

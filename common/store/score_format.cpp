@@ -98,28 +98,37 @@ bool is_combining(char32_t cp) {
 
 }  // namespace
 
+namespace {
+
+const char* skip_blanks(const char* p, const char* end) {
+    while (p < end && is_blank(*p)) ++p;
+    return p;
+}
+
+// The score from `p` to the end of the line, blanks after it allowed; false for anything else.
+bool score_to_end(const char* p, const char* end, int64_t& score) {
+    // One sign at most: "+-5" is no number.
+    if (p < end && *p == '+' && ++p < end && *p == '-') return false;
+    auto [rest, error] = std::from_chars(p, end, score);
+    // No digits, or more than 64 bits of them.
+    if (error != std::errc() || rest == p) return false;
+    return skip_blanks(rest, end) == end;
+}
+
+}  // namespace
+
 bool parse_line(const char* line, size_t length, score_entry& e) {
     std::memset(&e, 0, sizeof e);
-    const char* p = line;
     const char* end = line + length;
-    while (p < end && is_blank(*p)) ++p;
+    const char* p = skip_blanks(line, end);
     const char* name = p;
     while (p < end && !is_blank(*p) && *p != '\0') ++p;
     const size_t name_length = static_cast<size_t>(p - name);
     if (name_length == 0 || name_length > static_cast<size_t>(max_name_length)) return false;
-    while (p < end && is_blank(*p)) ++p;
+    p = skip_blanks(p, end);
     if (p == end || *p != ':') return false;
-    ++p;
-    while (p < end && is_blank(*p)) ++p;
-    // One sign at most: "+-5" is no number.
-    if (p < end && *p == '+' && ++p < end && *p == '-') return false;
     int64_t score = 0;
-    auto [rest, error] = std::from_chars(p, end, score);
-    // No digits, or more than 64 bits of them.
-    if (error != std::errc() || rest == p) return false;
-    p = rest;
-    while (p < end && is_blank(*p)) ++p;
-    if (p != end) return false;
+    if (!score_to_end(skip_blanks(p + 1, end), end, score)) return false;
     const std::string safe = safe_name(std::string(name, name_length));
     std::memcpy(e.name, safe.data(), safe.size());
     e.score = score;

@@ -44,18 +44,21 @@ bool decimal(std::string_view& s, int& value) {
 
 }  // namespace
 
-std::optional<raw_mouse> decode_mouse_report(std::string_view seq) {
-    if (seq.size() == 6 && seq.substr(0, 3) == "\x1b[M") {
-        const int code = static_cast<unsigned char>(seq[3]) - 32;
-        // Cells from 1, plus 32; a terminal sends 0 for a cell it cannot encode.
-        const int x = static_cast<unsigned char>(seq[4]) - 33;
-        const int y = static_cast<unsigned char>(seq[5]) - 33;
-        if (code < 0 || x < 0 || y < 0) return std::nullopt;
-        const bool named = (code & (64 | 128)) != 0 || (code & 3) != 3;
-        return mouse_of_code(code, !named, y, x);
-    }
-    if (seq.substr(0, 3) != "\x1b[<") return std::nullopt;
-    std::string_view rest = seq.substr(3);
+namespace {
+
+// ESC [ M and three bytes, each a number plus 32.
+std::optional<raw_mouse> decode_x10_report(std::string_view seq) {
+    const int code = static_cast<unsigned char>(seq[3]) - 32;
+    // Cells from 1, plus 32; a terminal sends 0 for a cell it cannot encode.
+    const int x = static_cast<unsigned char>(seq[4]) - 33;
+    const int y = static_cast<unsigned char>(seq[5]) - 33;
+    if (code < 0 || x < 0 || y < 0) return std::nullopt;
+    const bool named = (code & (64 | 128)) != 0 || (code & 3) != 3;
+    return mouse_of_code(code, !named, y, x);
+}
+
+// ESC [ < code ; x ; y and M (pressed) or m (released), in decimal.
+std::optional<raw_mouse> decode_sgr_report(std::string_view rest) {
     int code = 0, x = 0, y = 0;
     if (!decimal(rest, code) || rest.empty() || rest[0] != ';') return std::nullopt;
     rest.remove_prefix(1);
@@ -64,6 +67,14 @@ std::optional<raw_mouse> decode_mouse_report(std::string_view seq) {
     if (!decimal(rest, y) || rest.size() != 1 || (rest[0] != 'M' && rest[0] != 'm')) return std::nullopt;
     if (x < 1 || y < 1) return std::nullopt;
     return mouse_of_code(code, rest[0] == 'm', y - 1, x - 1);
+}
+
+}  // namespace
+
+std::optional<raw_mouse> decode_mouse_report(std::string_view seq) {
+    if (seq.size() == 6 && seq.substr(0, 3) == "\x1b[M") return decode_x10_report(seq);
+    if (seq.substr(0, 3) != "\x1b[<") return std::nullopt;
+    return decode_sgr_report(seq.substr(3));
 }
 
 mouse_keys take_mouse_reports(mouse_keys how) {

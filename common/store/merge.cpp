@@ -1,5 +1,5 @@
 // The merge: one result, and every waiting one, into a table under its lock.
-#include "score_merge.h"
+#include "merge.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "store_io.h"
+#include "file_io.h"
+#include "journal.h"
+#include "table_lock.h"
+#include "waiting_results.h"
 
 FILE* score_stream = nullptr;
 
@@ -242,16 +245,22 @@ bool open_path_road(const char* path, table_files& f, location_failure* why) {
     return true;
 }
 
+// The table, when it is there; why it may not be merged into, or none. A
+// table its owner made read-only is never rewritten, not even by a process
+// that could.
+location_failure open_existing_table(table_files& f, bool own_only, struct stat* table_st) {
+    f.table = open_regular_at(f.dir, f.name.c_str(), O_RDWR, 0, table_st);
+    if (f.table < 0 && errno != ENOENT) return failure_of(errno);
+    if (f.table >= 0 && (table_st->st_mode & S_IWUSR) == 0) return location_failure::read_only;
+    if (own_only && (f.table < 0 || table_st->st_uid != geteuid())) return location_failure::refused;
+    return location_failure::none;
+}
+
 // Under the lock: the table (made when a journal or waiting results await
-// it) and its journal, each when it is there. A table its owner made
-// read-only is never rewritten, not even by a process that could.
+// it) and its journal, each when it is there.
 bool open_path_table(table_files& f, bool own_only, struct stat* table_st, struct stat* journal_st,
                      location_failure* why) {
-    f.table = open_regular_at(f.dir, f.name.c_str(), O_RDWR, 0, table_st);
-    location_failure reason = f.table < 0 && errno != ENOENT ? failure_of(errno) : location_failure::none;
-    if (f.table >= 0 && (table_st->st_mode & S_IWUSR) == 0) reason = location_failure::read_only;
-    if (reason == location_failure::none && own_only && (f.table < 0 || table_st->st_uid != geteuid()))
-        reason = location_failure::refused;
+    location_failure reason = open_existing_table(f, own_only, table_st);
     if (reason == location_failure::none) {
         f.journal = open_regular_at(f.dir, f.journal_name().c_str(), O_RDWR, 0, journal_st);
         if (f.journal < 0 && errno != ENOENT) reason = failure_of(errno);

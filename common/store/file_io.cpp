@@ -1,5 +1,5 @@
 // File primitives of the score store.
-#include "store_io.h"
+#include "file_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>

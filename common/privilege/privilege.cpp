@@ -1,18 +1,8 @@
-// Extra ids: the shared table opened with them at start, then given up for good.
+// Extra ids: read, and given up for good.
 #include "privilege.h"
 
 #include <grp.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "games.h"
-#include "score_store.h"
-#include "self_path.h"
 
 namespace {
 
@@ -34,12 +24,6 @@ bool read_ids(ids& i) {
     i.sgid = i.egid = getegid();
     return true;
 #endif
-}
-
-bool has_extra_ids() {
-    ids i;
-    if (!read_ids(i)) return true;
-    return i.euid != i.ruid || i.suid != i.ruid || i.egid != i.rgid || i.sgid != i.rgid;
 }
 
 // Real, effective and saved group all `gid`.
@@ -64,28 +48,12 @@ bool set_all_uids(uid_t uid) {
 #endif
 }
 
-// Known from the file the kernel started, not from argv[0], which the player
-// chooses. Where the kernel keeps no record, argv[0] is taken only when it
-// names a root's file that is set-group-id to the very group this process has
-// from its file: no file a player made, at worst another of the score-keeping games.
-std::string own_table() {
-    std::string path = self_path_from_kernel();
-    if (path.empty()) {
-        path = self_path(invocation_name());
-        struct stat st;
-        if (path.empty() || stat(path.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & S_ISGID) == 0 ||
-            st.st_gid != getegid())
-            return "";
-    }
-    const char* table = shared_table_of(path.substr(path.rfind('/') + 1));
-    return table != nullptr ? table : "";
-}
-
 }  // namespace
 
-const char* shared_table_of(std::string_view program) {
-    const game_entry* game = game_named(program);
-    return game != nullptr ? game->table : nullptr;
+bool has_extra_ids() {
+    ids i;
+    if (!read_ids(i)) return true;
+    return i.euid != i.ruid || i.suid != i.ruid || i.egid != i.rgid || i.sgid != i.rgid;
 }
 
 bool drop_extra_privileges() {
@@ -103,13 +71,3 @@ bool drop_extra_privileges() {
 #endif
     return !has_extra_ids();
 }
-
-void start_shared_scores_in(const char* shared_dir, const char* file_name) {
-    if (has_extra_ids() && file_name != nullptr && *file_name != '\0') hold_shared_table(shared_dir, file_name);
-    if (!drop_extra_privileges()) {
-        fputs("Could not give up the games group.\n", stderr);
-        exit(1);
-    }
-}
-
-void start_shared_scores() { start_shared_scores_in(system_score_dir, has_extra_ids() ? own_table().c_str() : ""); }
