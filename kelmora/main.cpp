@@ -10,7 +10,7 @@
 #include "program_args.h"
 
 int main(int argc, char** argv) {
-    answer_version_or_help(argc, argv, "kelmora", "", "Menu of terminal games and their high scores");
+    answer_version_or_help(argc, argv, "", "Menu of terminal games and their high scores");
     install_quit_on_signal();
     using namespace kelmora;
     if (!drop_extra_privileges()) {
