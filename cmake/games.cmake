@@ -48,8 +48,10 @@ km_game(glyphpair MENU_BEFORE ropeheave)
 set(KM_MENU kelmora)
 
 # For the C++ code (common/games.h), rewritten only when the list changes.
+list(TRANSFORM KM_GAMES REPLACE "^(.+)$" "\"\\1\", " OUTPUT_VARIABLE km_programs_quoted)
+list(JOIN km_programs_quoted "" km_programs_entries)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/suite_games.inc
-     CONTENT "// Made by CMake from cmake/games.cmake.\ninline constexpr game_entry suite_games[] = {\n${km_games_entries}};\ninline constexpr char suite_menu[] = \"${KM_MENU}\";\n"
+     CONTENT "// Made by CMake from cmake/games.cmake.\ninline constexpr game_entry suite_games[] = {\n${km_games_entries}};\ninline constexpr char suite_menu[] = \"${KM_MENU}\";\ninline constexpr const char* suite_programs[] = {${km_programs_entries}suite_menu};\n"
      @ONLY)
 # For the scripts.
 string(REPLACE ";" " " km_keepers_words "${KM_SCORE_KEEPERS}")
