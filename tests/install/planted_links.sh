@@ -52,7 +52,7 @@ check_planted() {
         [ "$(cat "$dir/ropeheave_scores")" = "champ : 100" ]
     check "and its second name no longer holds the table" \
         [ "$(stat -c %h "$outside/ropeheave_second_name")" = 1 ]
-    for game in ${km_score_keepers:?the build folder's games.sh names them}; do
+    for game in ${km_score_keepers:?named by games.sh in the build folder}; do
         check "$game's lock file is a plain file of root's with one name, only $group may open it" \
             file_is "$dir/${game}_scores.lock" "root:$group 640"
         check "$game's table is a plain file of root's with one name, for the games to rewrite in place" \
