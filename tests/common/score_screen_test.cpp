@@ -195,6 +195,37 @@ TEST(PrintedScores, TrophyShowsForAnyFormerBestAndEndsOnAnyKey) {
     }
 }
 
+// The table is read once after the save: a page drawn anew (after a resize)
+// shows the entries read then, whatever the stream holds or has lost since.
+TEST(ScorePages, ADrawnAgainPageShowsTheTableReadAfterTheSave) {
+    for (score_screen s : {framed_settings(), printed_settings()}) {
+        SCOPED_TRACE(s.kind);
+        virtual_screen vs;
+        table_on_stream("ann : 300\nbob : 20\n");
+        const table_entries table = saved_table(s.table_size);
+        table_on_stream("zed : 1\n");
+        draw_score_page(1, table, s);
+        EXPECT_NE(vs.dump().find("bob"), std::string::npos);
+        EXPECT_EQ(vs.dump().find("zed"), std::string::npos);
+        fclose(score_stream);
+        score_stream = nullptr;
+        draw_score_page(1, table, s);
+        EXPECT_NE(vs.dump().find("ann"), std::string::npos) << "the stream closed since";
+    }
+}
+
+// The table's size names the printed page; its rows are what the page draws.
+TEST(PrintedScores, TheTitleGivesTheTablesSizeAndTheRowsSettingBoundsWhatIsDrawn) {
+    virtual_screen vs;
+    table_on_stream("a : 5\nb : 4\nc : 3\nd : 2\n");
+    score_screen s = printed_settings();
+    s.rows = 2;
+    show_scores(-1, saved_table(s.table_size), s);
+    EXPECT_EQ(trimmed(vs.text(3)), ">*>*>Top 10<*<*<");
+    EXPECT_EQ(trimmed(vs.text(5)), "2) b : 4");
+    EXPECT_EQ(trimmed(vs.text(6)), "");
+}
+
 // Below the last row nothing is written: the cursor stays there, and the
 // entries that did not fit would pile up on that row one after the other.
 TEST(PrintedScores, AShortTerminalDropsTheRowsItHasNoRoomFor) {
