@@ -42,7 +42,7 @@ void play(game& g) {
 }  // namespace arrowpip
 
 int main(int argc, char** argv) {
-    answer_version_or_help(argc, argv, "arrowpip", "", "Stop flying letters on a ring target");
+    answer_version_or_help(argc, argv, "", "Stop flying letters on a ring target");
     install_quit_on_signal();
     using namespace arrowpip;
     refuse_arguments(argc);

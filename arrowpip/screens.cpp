@@ -110,8 +110,7 @@ bool finish_game(const game& g) {
 
 bool show_game_end(const game& g) {
     draw_final_screen(g);
-    game_end end = end_of_game("arrowpip");
-    end.screen.kind = score_screen::framed;
+    game_end end = end_of_game();
     end.screen.failure_text = "Could not open score file.";
     end.screen.score = g.score;
     end.screen.frame_attr = inverse_attr() | palette[2];

@@ -75,7 +75,7 @@ void play(world& w, shown_picture& shown) {
 }  // namespace blockhop
 
 int main(int argc, char** argv) {
-    answer_version_or_help(argc, argv, "blockhop", "", "Hop from square to square");
+    answer_version_or_help(argc, argv, "", "Hop from square to square");
     install_quit_on_signal();
     using namespace blockhop;
     start_shared_scores();

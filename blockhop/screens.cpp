@@ -101,8 +101,7 @@ bool finish_game(const world& w, const std::function<void()>& redraw_scene) {
         high_score_prompt();
     });
 
-    game_end end = end_of_game("blockhop");
-    end.screen.kind = score_screen::printed;
+    game_end end = end_of_game();
     end.screen.failure_text = "Could not open score file";
     end.screen.score = w.score;
     end.screen.origin_row = 4;

@@ -65,7 +65,7 @@ void play() {
 }  // namespace coilclash
 
 int main(int argc, char** argv) {
-    answer_version_or_help(argc, argv, "coilclash", "[-l length] [-w width]", "Steer a snake against a computer snake in a walled arena");
+    answer_version_or_help(argc, argv, "[-l length] [-w width]", "Steer a snake against a computer snake in a walled arena");
     using namespace coilclash;
     install_quit_on_signal();
     const command_line line = parse_options(argc, argv);

@@ -109,7 +109,7 @@ void show_pause() {
 }
 
 bool play_again(const duel& g) {
-    game_end end = end_of_game("coilclash");
+    game_end end = end_of_game();
     end.draw_page = [&] { redraw_play(g); };
     end.question = "Game over! Wanna play again?(y/n)";
     // Under the arena.

@@ -45,7 +45,7 @@ int64_t play_game(board& b) {
 }  // namespace glyphpair
 
 int main(int argc, char** argv) {
-    answer_version_or_help(argc, argv, "glyphpair", "", "Find the pairs among 128 hidden glyphs");
+    answer_version_or_help(argc, argv, "", "Find the pairs among 128 hidden glyphs");
     install_quit_on_signal();
     using namespace glyphpair;
     refuse_arguments(argc);

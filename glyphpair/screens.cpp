@@ -107,7 +107,7 @@ void draw_end_screen(int64_t elapsed) {
 
 bool play_again(const board& b, int64_t elapsed) {
     const one_key_per_click question;
-    game_end end = end_of_game("glyphpair");
+    game_end end = end_of_game();
     end.draw_page = [&] {
         draw_game(b);
         draw_end_screen(elapsed);

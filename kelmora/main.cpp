@@ -49,7 +49,7 @@ void set_title() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    answer_version_or_help(argc, argv, "kelmora", "", "Menu of terminal games and their high scores");
+    answer_version_or_help(argc, argv, "", "Menu of terminal games and their high scores");
     install_quit_on_signal();
     using namespace kelmora;
     if (!drop_extra_privileges()) {

@@ -42,7 +42,7 @@ void play(race& r) {
 }  // namespace ropeheave
 
 int main(int argc, char** argv) {
-    answer_version_or_help(argc, argv, "ropeheave", "", "A typing race, drawn as a tug of war");
+    answer_version_or_help(argc, argv, "", "A typing race, drawn as a tug of war");
     install_quit_on_signal();
     using namespace ropeheave;
     refuse_arguments(argc);

@@ -118,8 +118,7 @@ void show_gameplay_help() {
 
 bool finish_game(const race& r) {
     curs_set(1);
-    game_end end = end_of_game("ropeheave");
-    end.screen.kind = score_screen::framed;
+    game_end end = end_of_game();
     end.screen.failure_text = "Could not open score file";
     end.screen.score = r.score;
     end.screen.frame_attr = palette[2];

@@ -12,6 +12,8 @@ build=${1:-build/fallbacks}
 scripts/deps.sh test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON -DKM_TESTS=ON -DKM_PORTABLE_FALLBACKS=ON
 grep -q '^KM_PORTABLE_FALLBACKS:BOOL=ON' "$build/CMakeCache.txt"
-cmake --build "$build" -j"$(nproc)" --target \
-      coilclash arrowpip voltrider blockhop ropeheave glyphpair kelmora install_score_probe install_self_path_test
+# km_programs, from the one list of games.
+. "$build/games.sh"
+# shellcheck disable=SC2086
+cmake --build "$build" -j"$(nproc)" --target $km_programs install_score_probe install_self_path_test
 ctest --test-dir "$build" --output-on-failure -R '^(install_self_path_test\.|install_group_privilege$)'

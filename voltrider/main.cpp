@@ -58,7 +58,7 @@ void play(game& g) {
 }  // namespace voltrider
 
 int main(int argc, char** argv) {
-    answer_version_or_help(argc, argv, "voltrider", "", "Drive a vehicle that may not cross its own trail");
+    answer_version_or_help(argc, argv, "", "Drive a vehicle that may not cross its own trail");
     install_quit_on_signal();
     using namespace voltrider;
     refuse_arguments(argc);

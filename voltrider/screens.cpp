@@ -229,8 +229,7 @@ void show_game_over(game& g) {
 }
 
 bool finish_game(const game& g) {
-    game_end end = end_of_game("voltrider");
-    end.screen.kind = score_screen::printed;
+    game_end end = end_of_game();
     end.screen.failure_text = "Couldn't open scorefile.";
     end.screen.score = g.score;
     end.screen.origin_row = 3;

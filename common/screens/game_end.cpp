@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "draw.h"
 #include "games.h"
@@ -18,11 +20,13 @@ question_spot question_place(const game_end& end, page_end table, int lines, int
     return key_line_place(at, static_cast<int>(std::strlen(end.question)), lines, cols);
 }
 
-game_end end_of_game(const char* program) {
+game_end end_of_game(const game_entry* game) {
     game_end end;
-    if (const game_entry* game = game_named(program); game != nullptr && game->table != nullptr) {
+    if (game != nullptr && game->table != nullptr) {
         end.file_name = game->table;
-        end.screen.shown = game->table_size;
+        end.screen.table_size = game->table_size;
+        end.screen.rows = game->table_size;
+        end.screen.kind = game->layout == table_layout::printed ? score_screen::printed : score_screen::framed;
     }
     return end;
 }
@@ -44,24 +48,27 @@ void ask(const game_end& end, page_end table) {
 bool end_game(const game_end& end) {
     page_end table{0, 0};
     int8_t result = 0;
+    std::optional<std::vector<score_entry>> entries;
     score_screen screen = end.screen;
     if (end.draw_page) end.draw_page();
     if (end.file_name != nullptr) {
         const save_report report =
-            save_score_reported(end.file_name, end.screen.score, static_cast<int8_t>(end.screen.shown));
+            save_score_reported(end.file_name, end.screen.score, static_cast<int8_t>(end.screen.table_size));
         result = report.result;
         screen.where_note = where_note(report, getenv("HOME"));
-        table = show_scores(result, screen);
+        // Read once: every page after, and each one drawn anew at a resize, draws from it.
+        entries = saved_table(end.screen.table_size);
+        table = show_scores(result, entries, screen);
     }
     ask(end, table);
     curs_set(1);
     wrefresh(stdscr);
-    // After a resize the page is drawn anew for the new size, the table read
-    // again, and the question placed by the same rule: a copy of the page as
+    // After a resize the page is drawn anew for the new size from the same
+    // entries, and the question placed by the same rule: a copy of the page as
     // it stood would keep it cut to the size it was drawn at.
     const redraw_fn redraw = [&] {
         if (end.draw_page) end.draw_page();
-        if (end.file_name != nullptr) table = draw_score_page(result, screen);
+        if (end.file_name != nullptr) table = draw_score_page(result, entries, screen);
         ask(end, table);
         wrefresh(stdscr);
     };

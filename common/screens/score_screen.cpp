@@ -85,15 +85,9 @@ std::string right_aligned(const char* name, int width, int most) {
     return std::string(used < width ? static_cast<size_t>(width - used) : 0, ' ') + shown;
 }
 
-// Reads the entry after the new best: the record that just fell.
-bool read_former_best(char name[max_name_length + 1], int64_t* score) {
-    if (score_stream == nullptr) return false;
-    rewind(score_stream);
-    char skipped[max_name_length + 1];
-    int64_t ignored = 0;
-    read_entry(score_stream, skipped, &ignored);
-    *score = 0;
-    return read_entry(score_stream, name, score) == 2;
+// The entry after the new best: the record that just fell; null without one.
+const score_entry* former_best(const table_entries& table) {
+    return table && table->size() >= 2 ? &(*table)[1] : nullptr;
 }
 
 // The framed layout's blank page: the 80x24 area in the screen's attribute
@@ -128,26 +122,27 @@ void framed_trophy_page(const char* holder, int64_t record, const score_screen& 
     wait_after_play(stdscr, is_move_key, [&] { draw_framed_trophy(holder, record, s); });
 }
 
-page_end framed_table(int8_t result, const score_screen& s) {
+page_end framed_table(int8_t result, const table_entries& table, const score_screen& s) {
     if (s.screen_attr) wattr_on(stdscr, s.screen_attr, nullptr);
     framed_blank(s);
     if (result == score_waiting) {
         put_format(1, 1, inside_frame, "%s", waiting_text);
         put_format(2, 1, inside_frame, waiting_score_text, s.score);
         put_note(3, 1, inside_frame, s.where_note);
-    } else if (result == score_failed || score_stream == nullptr) {
+    } else if (result == score_failed || !table) {
         put_format(1, 0, inside_frame, "%s", s.failure_text);
         put_format(2, 0, inside_frame, "However, your score is %" PRId64 ".", s.score);
         put_note(3, 0, inside_frame, s.where_note);
     } else {
         // On the frame's top row, which the table leaves free; where_note makes it fit there.
         if (!s.where_note.empty()) put_clipped(0, 1, inside_frame, s.where_note.c_str(), s.frame_attr);
-        rewind(score_stream);
         put_format(1, 36, inside_frame, "HIGH SCORES");
-        char name[max_name_length + 1];
-        int64_t score = 0;
-        const int shown = s.shown < 11 ? s.shown : 11;
-        for (int i = 0; i < shown && read_entry(score_stream, name, &score) == 2; ++i) {
+        // The frame ends the page: a table larger than it has room for is
+        // caught by the test of the list of games, and drawn no further here.
+        const int rows = s.rows < framed_rows ? s.rows : framed_rows;
+        for (int i = 0; i < rows && i < static_cast<int>(table->size()); ++i) {
+            const char* name = (*table)[i].name;
+            const int64_t score = (*table)[i].score;
             int row = 2 + 2 * i;
             dot_row(row);
             const char* mark = i == static_cast<uint8_t>(result) ? ">>>" : "";
@@ -225,9 +220,9 @@ void printed_trophy_page(const char* holder, int64_t record, const score_screen&
     wait_after_play(stdscr, nullptr, draw_page, flash);
 }
 
-page_end printed_table(int8_t result, const score_screen& s) {
+page_end printed_table(int8_t result, const table_entries& table, const score_screen& s) {
     header(s);
-    if (result == score_waiting || result == score_failed || score_stream == nullptr) {
+    if (result == score_waiting || result == score_failed || !table) {
         if (result == score_waiting) {
             put_format(3, 0, COLS, "%s", waiting_text);
             put_format(4, 0, COLS, waiting_score_text, s.score);
@@ -239,12 +234,11 @@ page_end printed_table(int8_t result, const score_screen& s) {
         wrefresh(stdscr);
         return {getcury(stdscr), getcurx(stdscr)};
     }
-    rewind(score_stream);
     int row = s.origin_row;
-    put_format(row++, 0, COLS, ">*>*>Top %d<*<*<", s.shown);
-    char name[max_name_length + 1];
-    int64_t score = 0;
-    for (int i = 1; i <= s.shown && read_entry(score_stream, name, &score) == 2; ++i) {
+    put_format(row++, 0, COLS, ">*>*>Top %d<*<*<", s.table_size);
+    for (int i = 1; i <= s.rows && i <= static_cast<int>(table->size()); ++i) {
+        const char* name = (*table)[i - 1].name;
+        const int64_t score = (*table)[i - 1].score;
         const char* mark = i == result + 1 ? ">>>" : "";
         char before[16], after[32];
         snprintf(before, sizeof before, "%s%d) ", mark, i);
@@ -294,20 +288,23 @@ std::string where_note(const save_report& report, const char* home) {
     return whole.size() <= static_cast<size_t>(inside_frame - 1) || report.result == score_failed ? whole : note(true);
 }
 
-page_end draw_score_page(int8_t result, const score_screen& screen) {
-    if (screen.kind == score_screen::framed) return framed_table(result, screen);
-    return printed_table(result, screen);
+table_entries saved_table(int most) {
+    if (score_stream == nullptr) return std::nullopt;
+    return read_scores(score_stream, most);
 }
 
-page_end show_scores(int8_t result, const score_screen& screen) {
+page_end draw_score_page(int8_t result, const table_entries& table, const score_screen& screen) {
+    if (screen.kind == score_screen::framed) return framed_table(result, table, screen);
+    return printed_table(result, table, screen);
+}
+
+page_end show_scores(int8_t result, const table_entries& table, const score_screen& screen) {
     if (result == 0) {
-        char holder[max_name_length + 1];
-        int64_t record = 0;
         // The framed layout honours only a record above zero; the printed one any.
-        if (read_former_best(holder, &record)) {
-            if (screen.kind == score_screen::printed) printed_trophy_page(holder, record, screen);
-            else if (record > 0) framed_trophy_page(holder, record, screen);
+        if (const score_entry* fallen = former_best(table)) {
+            if (screen.kind == score_screen::printed) printed_trophy_page(fallen->name, fallen->score, screen);
+            else if (fallen->score > 0) framed_trophy_page(fallen->name, fallen->score, screen);
         }
     }
-    return draw_score_page(result, screen);
+    return draw_score_page(result, table, screen);
 }

@@ -1,6 +1,7 @@
 #include "program_args.h"
 
 #include "privilege.h"
+#include "this_program.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,8 @@
 #error "KM_VERSION must be the suite's version, from project()"
 #endif
 
-void answer_version_or_help(int argc, char** argv, const char* program, const char* options, const char* summary) {
+void answer_version_or_help(int argc, char** argv, const char* options, const char* summary) {
+    const char* const program = this_program;
     bool help = false, version = false;
     for (int i = 1; i < argc; ++i) {
         help = help || std::strcmp(argv[i], "--help") == 0;

@@ -108,7 +108,8 @@ TEST_F(GameEndRun, OnAShortTerminalTheQuestionTakesTheLastRowAloneAndIsAnswered)
     for (const row& c : cases) {
         virtual_screen vs(12, 60);
         game_end e = printed_end(2);
-        e.screen.shown = 10;
+        e.screen.table_size = 10;
+        e.screen.rows = 10;
         e.screen.origin_row = 4;
         e.question = "Wanna play again? (y/n)";
         // Moves are passed over.
@@ -122,7 +123,8 @@ TEST_F(GameEndRun, OnAShortTerminalTheQuestionTakesTheLastRowAloneAndIsAnswered)
 TEST_F(GameEndRun, AQuestionThatPassesOverNothingTakesAMoveKeyForAnAnswer) {
     virtual_screen vs(24, 80);
     game_end e = printed_end(2);
-    e.screen.shown = 10;
+    e.screen.table_size = 10;
+    e.screen.rows = 10;
     e.question = "Game over! Wanna play again?(y/n)";
     e.passed_over = nullptr;
     vs.type_when_waiting({KEY_UP, 'n'});

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "games.h"
 #include "terminal_run.h"
 
 #ifndef KM_INTERRUPTED_START
@@ -56,7 +57,8 @@ void expect_terminal_restored(terminal_run& t, const std::string& what) {
     EXPECT_TRUE(modes.c_oflag & OPOST) << what << ": -opost";
 }
 
-const char* const programs[] = {"coilclash", "arrowpip", "voltrider", "blockhop", "ropeheave", "glyphpair", "kelmora"};
+// Every program of the one list of games (cmake/games.cmake).
+constexpr const auto& programs = suite_programs;
 
 TEST(CtrlC, PendingAtTheFirstInstructionEndsEveryProgramBeforeItStartsAnything) {
     for (const char* program : programs) {

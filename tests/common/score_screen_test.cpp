@@ -18,10 +18,14 @@ void table_on_stream(const std::string& text) {
     rewind(score_stream);
 }
 
+// The most entries a table of these tests holds: the pages draw no more than their settings' rows.
+constexpr int max_table = 100;
+
 score_screen framed_settings() {
     score_screen s;
     s.kind = score_screen::framed;
-    s.shown = 11;
+    s.table_size = 11;
+    s.rows = 11;
     s.failure_text = "Could not open score file.";
     s.score = 77;
     s.frame_attr = A_STANDOUT;
@@ -31,7 +35,8 @@ score_screen framed_settings() {
 score_screen printed_settings() {
     score_screen s;
     s.kind = score_screen::printed;
-    s.shown = 10;
+    s.table_size = 10;
+    s.rows = 10;
     s.failure_text = "Couldn't open scorefile.";
     s.score = 77;
     s.origin_row = 3;
@@ -45,7 +50,7 @@ std::string trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1)
 TEST(FramedScores, ShowsTheTableWithTheNewEntryMarkedAndScoresFlushRight) {
     virtual_screen vs;
     table_on_stream("ann : 300\nbob : 20\ncy : -5\n");
-    show_scores(1, framed_settings());
+    show_scores(1, saved_table(max_table), framed_settings());
     EXPECT_EQ(vs.text(1, 36, 11), "HIGH SCORES");
     EXPECT_EQ(trimmed(vs.text(2, 1)), "ann" + std::string(72, '.') + "300");
     EXPECT_EQ(vs.text(4, 1, 5), ">>>bo");
@@ -62,7 +67,7 @@ TEST(FramedScores, ShowsElevenLinesAtMostAndNoMarkWhenNotEntered) {
     std::string file;
     for (int i = 0; i < 12; ++i) file += "p" + std::to_string(i) + " : " + std::to_string(100 - i) + "\n";
     table_on_stream(file);
-    show_scores(-1, framed_settings());
+    show_scores(-1, saved_table(max_table), framed_settings());
     for (int i = 0; i < 11; ++i) {
         std::string name = "p" + std::to_string(i);
         EXPECT_EQ(vs.text(2 + 2 * i, 1, name.size() + 1), name + ".") << i;
@@ -75,7 +80,7 @@ TEST(FramedScores, AMalformedLineIsSkippedAndTheRestShown) {
     virtual_screen vs;
     table_on_stream("ann : 3\nbroken line\ncy : 1\n");
     vs.type_when_waiting({'x'});  // past the trophy page: the record that fell is cy's, after the bad line
-    show_scores(0, framed_settings());
+    show_scores(0, saved_table(max_table), framed_settings());
     EXPECT_EQ(vs.text(2, 1, 6), ">>>ann");
     EXPECT_EQ(vs.text(4, 1, 3), "cy.");
     EXPECT_EQ(trimmed(vs.text(6, 1, 78)), "");
@@ -86,7 +91,7 @@ TEST(FramedScores, ANarrowTerminalCutsTheRowsInsteadOfCarryingThemOver) {
     const std::string name(59, 'n');
     table_on_stream(name + " : 5\nb : 4\n");
     vs.type_when_waiting({'x'});  // past the trophy page
-    show_scores(0, framed_settings());
+    show_scores(0, saved_table(max_table), framed_settings());
     EXPECT_EQ(vs.text(2, 1), ">>>" + name.substr(0, 36));
     EXPECT_EQ(trimmed(vs.text(3, 1)), "") << "nothing spills into the row below";
     EXPECT_EQ(vs.text(4, 1, 2), "b.");
@@ -97,13 +102,13 @@ TEST(FramedScores, AShortTerminalDropsTheRowsItHasNoRoomFor) {
     std::string file;
     for (int i = 0; i < 11; ++i) file += "p" + std::to_string(i) + " : " + std::to_string(100 - i) + "\n";
     table_on_stream(file);
-    show_scores(-1, framed_settings());
+    show_scores(-1, saved_table(max_table), framed_settings());
     EXPECT_EQ(trimmed(vs.text(14, 1)), "p6" + std::string(57, '.')) << "later names are not written where the cursor was";
 }
 
 TEST(FramedScores, ReportsAFailureWithTheScoreInsteadOfATable) {
     virtual_screen vs;
-    show_scores(score_failed, framed_settings());
+    show_scores(score_failed, saved_table(max_table), framed_settings());
     EXPECT_EQ(trimmed(vs.text(1)), "Could not open score file.");
     EXPECT_EQ(trimmed(vs.text(2)), "However, your score is 77.");
     EXPECT_EQ(vs.dump().find("HIGH SCORES"), std::string::npos);
@@ -114,7 +119,7 @@ TEST(FramedScores, ReportsAFailureWithTheScoreInsteadOfATable) {
 TEST(FramedScores, SaysTheResultWaitsInsteadOfShowingATableItIsNotIn) {
     virtual_screen vs;
     table_on_stream("other : 5\n");
-    show_scores(score_waiting, framed_settings());
+    show_scores(score_waiting, saved_table(max_table), framed_settings());
     EXPECT_EQ(trimmed(vs.text(1, 1, 78)), "The high-score table is held by another game.");
     EXPECT_EQ(trimmed(vs.text(2, 1, 78)), "Your score of 77 waits beside it and goes in when it is free.");
     EXPECT_EQ(vs.dump().find("HIGH SCORES"), std::string::npos);
@@ -127,7 +132,7 @@ TEST(FramedScores, ANameOfWideCharactersStopsBeforeItsScore) {
     std::string wide;
     for (int i = 0; i < 19; ++i) wide += "\xe6\x97\xa5";  // 57 bytes, 38 cells
     table_on_stream("x : 9223372036854775807\n" + wide + " : -9223372036854775807\n");
-    show_scores(1, framed_settings());
+    show_scores(1, saved_table(max_table), framed_settings());
     // The score from column 60 (79 less its 19 digits, the sign not counted);
     // the name from column 4, after ">>>", with a dot at least before the score.
     EXPECT_EQ(vs.text(4, 60, 20), "-9223372036854775807");
@@ -153,7 +158,7 @@ TEST(FramedScores, TrophyPageWaitsPastMovementKeysOnlyWhenARecordFell) {
         virtual_screen vs;
         table_on_stream(c.file);
         vs.type_when_waiting({'s', 'w', KEY_UP, KEY_DOWN, 'x', 'z'});
-        show_scores(0, framed_settings());
+        show_scores(0, saved_table(max_table), framed_settings());
         nodelay(stdscr, FALSE);
         int next = wgetch(stdscr);
         EXPECT_EQ(next, c.trophy ? 'z' : 's');
@@ -166,7 +171,7 @@ TEST(PrintedScores, PrintsTheTopTenUnderTheHeader) {
     std::string file;
     for (int i = 1; i <= 11; ++i) file += "p" + std::to_string(i) + " : " + std::to_string(100 - i) + "\n";
     table_on_stream(file);
-    show_scores(1, printed_settings());
+    show_scores(1, saved_table(max_table), printed_settings());
     EXPECT_EQ(trimmed(vs.text(1)), "HEADER");
     EXPECT_EQ(trimmed(vs.text(3)), ">*>*>Top 10<*<*<");
     EXPECT_EQ(trimmed(vs.text(4)), "1) p1 : 99");
@@ -183,11 +188,42 @@ TEST(PrintedScores, TrophyShowsForAnyFormerBestAndEndsOnAnyKey) {
         vs.type_when_waiting({'s', 'z'});
         score_screen s = printed_settings();
         s.trophy_attrs = {A_BOLD, A_REVERSE};
-        show_scores(0, s);
+        show_scores(0, saved_table(max_table), s);
         EXPECT_EQ(wgetch(stdscr), 'z') << "any key, even 's', ends the trophy";
         EXPECT_EQ(trimmed(vs.text(1)), "HEADER");
         EXPECT_EQ(trimmed(vs.text(4)), ">>>1) me : " + std::string(file[5] == '5' ? "5" : "0"));
     }
+}
+
+// The table is read once after the save: a page drawn anew (after a resize)
+// shows the entries read then, whatever the stream holds or has lost since.
+TEST(ScorePages, ADrawnAgainPageShowsTheTableReadAfterTheSave) {
+    for (score_screen s : {framed_settings(), printed_settings()}) {
+        SCOPED_TRACE(s.kind);
+        virtual_screen vs;
+        table_on_stream("ann : 300\nbob : 20\n");
+        const table_entries table = saved_table(s.table_size);
+        table_on_stream("zed : 1\n");
+        draw_score_page(1, table, s);
+        EXPECT_NE(vs.dump().find("bob"), std::string::npos);
+        EXPECT_EQ(vs.dump().find("zed"), std::string::npos);
+        fclose(score_stream);
+        score_stream = nullptr;
+        draw_score_page(1, table, s);
+        EXPECT_NE(vs.dump().find("ann"), std::string::npos) << "the stream closed since";
+    }
+}
+
+// The table's size names the printed page; its rows are what the page draws.
+TEST(PrintedScores, TheTitleGivesTheTablesSizeAndTheRowsSettingBoundsWhatIsDrawn) {
+    virtual_screen vs;
+    table_on_stream("a : 5\nb : 4\nc : 3\nd : 2\n");
+    score_screen s = printed_settings();
+    s.rows = 2;
+    show_scores(-1, saved_table(s.table_size), s);
+    EXPECT_EQ(trimmed(vs.text(3)), ">*>*>Top 10<*<*<");
+    EXPECT_EQ(trimmed(vs.text(5)), "2) b : 4");
+    EXPECT_EQ(trimmed(vs.text(6)), "");
 }
 
 // Below the last row nothing is written: the cursor stays there, and the
@@ -199,7 +235,7 @@ TEST(PrintedScores, AShortTerminalDropsTheRowsItHasNoRoomFor) {
         std::string file;
         for (int i = 1; i <= 10; ++i) file += "p" + std::to_string(i) + " : " + std::to_string(100 - i) + "\n";
         table_on_stream(file);
-        const page_end end = show_scores(-1, printed_settings());
+        const page_end end = show_scores(-1, saved_table(max_table), printed_settings());
         EXPECT_EQ(trimmed(vs.text(3)), ">*>*>Top 10<*<*<");
         for (int row = 4; row < rows; ++row)
             EXPECT_EQ(trimmed(vs.text(row)), std::to_string(row - 3) + ") p" + std::to_string(row - 3) + " : " + std::to_string(103 - row));
@@ -210,7 +246,7 @@ TEST(PrintedScores, AShortTerminalDropsTheRowsItHasNoRoomFor) {
 
 TEST(PrintedScores, ReportsAFailureUnderTheHeader) {
     virtual_screen vs;
-    show_scores(score_failed, printed_settings());
+    show_scores(score_failed, saved_table(max_table), printed_settings());
     EXPECT_EQ(trimmed(vs.text(3)), "Couldn't open scorefile.");
     EXPECT_EQ(trimmed(vs.text(4)), "However, your score is 77.");
 }
@@ -218,7 +254,7 @@ TEST(PrintedScores, ReportsAFailureUnderTheHeader) {
 TEST(PrintedScores, SaysTheResultWaitsUnderTheHeader) {
     virtual_screen vs;
     table_on_stream("other : 5\n");
-    show_scores(score_waiting, printed_settings());
+    show_scores(score_waiting, saved_table(max_table), printed_settings());
     EXPECT_EQ(trimmed(vs.text(3)), "The high-score table is held by another game.");
     EXPECT_EQ(trimmed(vs.text(4)), "Your score of 77 waits beside it and goes in when it is free.");
     EXPECT_EQ(vs.dump().find("Top"), std::string::npos);
@@ -280,7 +316,7 @@ TEST(WhereNote, StandsOnEveryLayoutOfThePage) {
         table_on_stream("ann : 300\nbob : 20\n");
         score_screen s = framed_settings();
         s.where_note = note;
-        show_scores(1, s);
+        show_scores(1, saved_table(max_table), s);
         EXPECT_EQ(vs.text(0, 1, note.size()), note) << "on the frame's top row, above the table";
         EXPECT_EQ(vs.text(1, 36, 11), "HIGH SCORES");
     }
@@ -289,7 +325,7 @@ TEST(WhereNote, StandsOnEveryLayoutOfThePage) {
         table_on_stream("ann : 300\nbob : 20\n");
         score_screen s = printed_settings();
         s.where_note = note;
-        const page_end end = show_scores(1, s);
+        const page_end end = show_scores(1, saved_table(max_table), s);
         EXPECT_EQ(trimmed(vs.text(6, 0)), "") << "a blank row after the table";
         EXPECT_EQ(vs.text(7, 0, note.size()), note);
         EXPECT_EQ(end.row, 8) << "the question goes under the note";
@@ -297,7 +333,7 @@ TEST(WhereNote, StandsOnEveryLayoutOfThePage) {
     for (score_screen s : {framed_settings(), printed_settings()}) {
         virtual_screen vs;
         s.where_note = "Why: the shared table was held by another game.";
-        show_scores(score_failed, s);
+        show_scores(score_failed, saved_table(max_table), s);
         EXPECT_NE(vs.dump().find(s.where_note), std::string::npos) << vs.dump();
     }
 }
@@ -314,7 +350,7 @@ TEST(WhereNote, ALongNoteIsShownWhole) {
             virtual_screen vs;
             score_screen s = framed ? framed_settings() : printed_settings();
             s.where_note = failed_note;
-            show_scores(score_failed, s);
+            show_scores(score_failed, saved_table(max_table), s);
             // Broken at blanks over as many rows as it takes.
             std::string words;
             for (char c : vs.dump()) {
@@ -333,7 +369,7 @@ TEST(WhereNote, ALongNoteIsShownWhole) {
             r.tried = {{"/home/tester/games/scores/of/a/long/path/blockhop_scores", false, location_failure::read_only},
                        {"/var/games/kelmora/blockhop_scores", true, location_failure::none}};
             s.where_note = where_note(r, "/home/tester");
-            show_scores(1, s);
+            show_scores(1, saved_table(max_table), s);
             EXPECT_NE(vs.dump().find(".../blockhop_scores cannot be written by you."), std::string::npos) << vs.dump();
         }
     }

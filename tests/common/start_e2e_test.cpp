@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "games.h"
 #include "terminal_run.h"
 
 namespace {
 
-const char* const programs[] = {"coilclash", "arrowpip", "voltrider", "blockhop", "ropeheave", "glyphpair", "kelmora"};
+// Every program of the one list of games (cmake/games.cmake).
+constexpr const auto& programs = suite_programs;
 
 // The screen without its blank rows and trailing blanks.
 std::string lines_shown(const std::string& screen) {

@@ -1,9 +1,11 @@
 // The one list of games and the places that must agree with it: the tables the
-// set-group-id games open, the menu's lists, and what the install and the
-// package make set-group-id.
+// set-group-id games open, the menu's lists, what the install and the package
+// make set-group-id, each program's manual page, desktop entry, icon and
+// NO_COLOR case, and the rows each table's page has room for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "games.h"
+#include "no_color_cases.h"
 #include "score_store.h"
 #include "rules.h"
+#include "score_screen.h"
 
 namespace {
 
@@ -83,6 +87,34 @@ TEST(GamesList, TheInstallAndThePackageShareTheTablesOfTheScoreKeepingGamesAlone
     EXPECT_EQ(words_in("install_system.cmake", R"re(set\(km_keepers "([^"]*)"\))re"), keepers);
     EXPECT_EQ(words_in("packaging/postinst", R"re(\nkeepers="([^"]*)")re"), keepers);
     EXPECT_EQ(words_in("games.sh", R"re(\nkm_score_keepers="([^"]*)")re"), keepers);
+}
+
+TEST(GamesList, EveryProgramHasItsManualPageDesktopEntryIconAndNoColorCase) {
+    const std::string source = KM_SOURCE_DIR;
+    for (const std::string name : suite_programs) {
+        for (const std::string& file :
+             {"man/" + name + ".6.in", "packaging/applications/" + name + ".desktop", "packaging/icons/" + name + ".svg"})
+            EXPECT_TRUE(std::filesystem::is_regular_file(source + "/" + file)) << name << " has no " << file;
+        const auto has_case = [&](const program_case& c) { return c.name == name; };
+        EXPECT_EQ(std::count_if(no_color_cases.begin(), no_color_cases.end(), has_case), 1)
+            << name << " needs one case in tests/install/no_color_cases.h";
+    }
+    for (const program_case& c : no_color_cases) {
+        const auto named = [&](const char* p) { return c.name == p; };
+        EXPECT_TRUE(std::any_of(std::begin(suite_programs), std::end(suite_programs), named))
+            << "the NO_COLOR case " << c.name << " is no program of the list";
+    }
+}
+
+// The framed page has room for framed_rows entries: a larger table would keep
+// entries no player ever sees. The printed page goes as far as the terminal.
+TEST(GamesList, EveryFramedTableFitsItsPage) {
+    for (const game_entry& g : suite_games) {
+        if (g.layout == table_layout::framed) {
+            EXPECT_LE(g.table_size, framed_rows) << g.name;
+        }
+        EXPECT_EQ(g.table != nullptr, g.layout != table_layout::none) << g.name << ": a table and its page go together";
+    }
 }
 
 }  // namespace

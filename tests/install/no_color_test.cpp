@@ -9,41 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "no_color_cases.h"
 #include "terminal_run.h"
 
 namespace {
-
-struct step {
-    std::vector<std::string> keys;  // sent before the screen is taken; none for the first screen
-    std::string label;
-};
-
-struct program_case {
-    std::string name;
-    std::vector<step> steps;
-    bool colour_without_no_color;  // these screens are sure to show colour when colours are wanted
-    bool standout_without_colour;  // and to show standout when they are not
-};
-
-const std::vector<program_case> cases = {
-    // The snakes carry their colours.
-    {"coilclash", {{{}, "arena"}, {{}, "arena a moment later"}}, true, false},
-    // Red rings, green letters; the help's frame is standout in either case.
-    {"arrowpip", {{{}, "target"}, {{"?"}, "help"}}, true, true},
-    // Colour only shows on the rarer items and explosions; the vehicle is standout.
-    {"voltrider", {{{}, "arena"}, {{}, "arena a moment later"}, {{}, "arena later still"}}, false, true},
-    // The marker and the help's frame share colour pair 1 and standout.
-    {"blockhop", {{{}, "squares"}, {{"?"}, "help"}}, true, true},
-    // The play screen is plain; the help has its colours.
-    {"ropeheave", {{{}, "rope"}, {{"?"}, "help"}}, true, false},
-    // Enter turns the tile under the cursor, whose glyph has a colour.
-    {"glyphpair", {{{}, "board"}, {{"Enter"}, "a tile turned"}}, true, true},
-    // The backdrop of the name entry and the menu's border.
-    {"kelmora", {{{}, "name entry"}, {{"Enter"}, "main menu"}}, true, true},
-};
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const program_case& c, std::ostream* os) { *os << c.name; }
 
 // The parameters of every SGR sequence of a captured screen, in order; the
 // colour numbers after 38 and 48 are left out, so they never read as attributes.
@@ -145,7 +114,7 @@ TEST_P(install_no_color, set_and_not_empty_takes_away_every_colour) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(install, install_no_color, testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(install, install_no_color, testing::ValuesIn(no_color_cases),
                          [](const testing::TestParamInfo<program_case>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,7 +1,8 @@
 # What a member of the games group could leave in a score directory that was
 # theirs to write, for an install run as root to meet; and the checks that
 # the install followed none of it. Sourced by the tests that install; they
-# define check DESCRIPTION COMMAND....
+# define check DESCRIPTION COMMAND... and source the build's games.sh
+# (km_score_keepers, from the one list of games).
 
 # plant_links DIR OUTSIDE: links and odd files in place of the four tables'
 # files in DIR; their targets in the folder OUTSIDE, root's alone.
@@ -51,7 +52,7 @@ check_planted() {
         [ "$(cat "$dir/ropeheave_scores")" = "champ : 100" ]
     check "and its second name no longer holds the table" \
         [ "$(stat -c %h "$outside/ropeheave_second_name")" = 1 ]
-    for game in arrowpip voltrider blockhop ropeheave; do
+    for game in ${km_score_keepers:?named by games.sh in the build folder}; do
         check "$game's lock file is a plain file of root's with one name, only $group may open it" \
             file_is "$dir/${game}_scores.lock" "root:$group 640"
         check "$game's table is a plain file of root's with one name, for the games to rewrite in place" \

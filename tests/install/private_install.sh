@@ -40,7 +40,9 @@ getent group "$group" >/dev/null || { echo "SKIP: no group $group on this machin
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/km-prefix-XXXXXX")
 chmod 0755 "$prefix"
 case $games_dir in /*) bin=$games_dir ;; *) bin=$prefix/$games_dir ;; esac
-keepers="arrowpip voltrider blockhop ropeheave"
+# km_score_keepers, from the one list of games.
+. "$build/games.sh"
+keepers=$km_score_keepers
 ask_score_dir() {  # ask_score_dir AUTO|ON|OFF: the build reconfigured; nothing is rebuilt
     cmake -S "$source_dir" -B "$build" -DKM_INSTALL_SCORE_DIR="$1" > "$prefix.log" 2>&1 || { cat "$prefix.log"; exit 1; }
 }
@@ -133,7 +135,7 @@ if [ "$mode" = planted ]; then
     check "cmake --install succeeds" [ $status -eq 0 ]
     check "it says what it replaced" grep -q "replaced $score_dir/arrowpip_scores.lock, which was a symbolic link" <<< "$out"
     check_planted "$score_dir" "$group" /var/km-outside
-    for game in arrowpip voltrider blockhop ropeheave; do
+    for game in $keepers; do
         check "$game is set-group-id $group" [ "$(stat -c '%U:%G %a' "$bin/$game")" = "root:$group 2755" ]
     done
 fi

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "games.h"
 #include "scratch.h"
 #include "terminal_run.h"
 
@@ -86,8 +87,7 @@ TEST_P(ProgramArgs, AnAnswerThatCouldNotBeWrittenFails) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, ProgramArgs,
-                         ::testing::Values("coilclash", "arrowpip", "voltrider", "blockhop", "ropeheave", "glyphpair",
-                                           "kelmora"));
+// Every program of the one list of games (cmake/games.cmake).
+INSTANTIATE_TEST_SUITE_P(Every, ProgramArgs, ::testing::ValuesIn(suite_programs));
 
 }  // namespace

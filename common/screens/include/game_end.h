@@ -5,14 +5,16 @@
 
 #include <curses.h>
 
+#include "games.h"
 #include "key_meanings.h"
 #include "key_source.h"
 #include "score_screen.h"
+#include "this_program.h"
 
 struct game_end {
     // The game's table; null for a game that keeps no scores.
     const char* file_name = nullptr;
-    // Layout, attributes, failure text and the score; `shown` is the table's size.
+    // Layout, attributes, failure text and the score; the table's size and layout come with the table.
     score_screen screen;
     // A game without a table: the page the question stands on, drawn first
     // and again after a resize.
@@ -28,9 +30,13 @@ struct game_end {
     bool (*passed_over)(int key) = is_move_key;
 };
 
-// The end of play of the game of that name (cmake/games.cmake): its table and
-// the table's size, or none. Every other field is left to the game.
-game_end end_of_game(const char* program);
+// The end of play of a game of the list (cmake/games.cmake): its table, the
+// table's size and the layout it is shown in; none for a null game or one
+// without a table. Every other field is left to the game.
+game_end end_of_game(const game_entry* game);
+
+// The end of play of this program, by the name the build gave it.
+inline game_end end_of_game() { return end_of_game(game_named(this_program)); }
 
 // Where the question goes, after a table ending at `table` (ignored without
 // one): by key_line_place (draw.h), the rule of every line that asks for a key.
