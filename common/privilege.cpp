@@ -104,12 +104,13 @@ bool drop_extra_privileges() {
     return !has_extra_ids();
 }
 
-void start_shared_scores_in(const char* shared_dir, const char* file_name) {
-    if (has_extra_ids() && file_name != nullptr && *file_name != '\0') hold_shared_table(shared_dir, file_name);
+void start_shared_scores() {
+    if (has_extra_ids()) {
+        const std::string file_name = own_table();
+        if (!file_name.empty()) hold_shared_table(system_score_dir, file_name.c_str());
+    }
     if (!drop_extra_privileges()) {
         fputs("Could not give up the games group.\n", stderr);
         exit(1);
     }
 }
-
-void start_shared_scores() { start_shared_scores_in(system_score_dir, has_extra_ids() ? own_table().c_str() : ""); }

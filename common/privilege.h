@@ -18,6 +18,3 @@ void start_shared_scores();
 // The table a program of that name opens with the games group: its own, for
 // a game of the list that keeps one; null for any other.
 const char* shared_table_of(std::string_view program);
-
-// The same with the shared directory and the table given, for the tests.
-void start_shared_scores_in(const char* shared_dir, const char* file_name);

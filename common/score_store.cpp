@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 
-int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size,
-                     save_report* report) {
+namespace {
+
+int8_t save(const char* file_name, int64_t score, int8_t table_size, save_report* report) {
+    const char* shared_dir = system_score_dir;
     replace_stream(nullptr);
     save_report tried;
     int8_t r = score_failed;
@@ -24,12 +26,14 @@ int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t scor
     return r;
 }
 
+}  // namespace
+
 int8_t save_score(const char* file_name, int64_t score, int8_t table_size) {
-    return save_score_in(system_score_dir, file_name, score, table_size);
+    return save(file_name, score, table_size, nullptr);
 }
 
 save_report save_score_reported(const char* file_name, int64_t score, int8_t table_size) {
     save_report report;
-    save_score_in(system_score_dir, file_name, score, table_size, &report);
+    save(file_name, score, table_size, &report);
     return report;
 }

@@ -37,7 +37,3 @@ struct save_report {
 // save_score, telling where the result went.
 save_report save_score_reported(const char* file_name, int64_t score, int8_t table_size);
 
-// The same search with the shared directory given, so tests never touch the machine's one.
-int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size,
-                     save_report* report = nullptr);
-

@@ -9,7 +9,7 @@
 // Opens everything a merge into `dir`/`file_name` needs (its directory, lock
 // file, table, journal and two files of waiting results, each of which must be
 // the directory's owner's; only a process that is that owner creates those
-// that are missing), so that save_score_in can merge there through these
+// that are missing), so that save_score can merge there through these
 // descriptors after the process has given up the ids that let it open them.
 // Creating and removing files in that directory is only possible now, so it
 // also clears away what killed games left there. False, holding nothing, when

@@ -70,6 +70,10 @@ static const char* moved(const char* path, char* buf, const char* call) {
     return n >= 0 && n < PATH_MAX ? buf : "/nonexistent/km-test-path-too-long";
 }
 
+/* Looked up by a test that moves the directory in its own process
+ * (shared_dir.h), which must not run without this file. */
+int km_test_shared_dir_moved(void) { return 1; }
+
 /* A call this file does not move. */
 static void tripwire(const char* call, const char* path) {
     if (names_shared(path)) refuse(call, path, "by a call the test preload does not move");
