@@ -296,7 +296,7 @@ void show_table(const std::vector<score_entry>& table, const table_page* page = 
 
 }  // namespace
 
-void browse_scores_in(const char* shared_dir) {
+void browse_scores() {
     for (;;) {
         int k = list_menu(score_file_list, "High Scores");
         if (k < 0) {
@@ -306,7 +306,8 @@ void browse_scores_in(const char* shared_dir) {
         nth_item(score_file_list, k, item_name);
         // The same file reached twice (KM_SCORES_DIR naming the shared directory) is shown once.
         std::vector<std::pair<dev_t, ino_t>> shown;
-        for (const score_location& l : score_locations(item_name, getenv("KM_SCORES_DIR"), shared_dir, getenv("HOME"))) {
+        for (const score_location& l :
+             score_locations(item_name, getenv("KM_SCORES_DIR"), system_score_dir, getenv("HOME"))) {
             struct stat st;
             std::vector<score_entry> table;
             // The player's own home table may be a link of the player's, as the games follow it.
@@ -322,7 +323,5 @@ void browse_scores_in(const char* shared_dir) {
         }
     }
 }
-
-void browse_scores() { browse_scores_in(system_score_dir); }
 
 }  // namespace kelmora

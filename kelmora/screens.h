@@ -67,7 +67,4 @@ void draw_score_table(const std::vector<score_entry>& table, const std::string& 
 // Lists the score files and shows the chosen one from every location that has it.
 void browse_scores();
 
-// The same with the shared directory given, so tests never read the machine's one.
-void browse_scores_in(const char* shared_dir);
-
 }  // namespace kelmora

@@ -167,8 +167,10 @@ int8_t merge_shared(const char* dir, const char* file_name, int64_t score, int8_
 
 // ---- The search over the locations.
 
-int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size,
-                     save_report* report) {
+namespace {
+
+int8_t save(const char* file_name, int64_t score, int8_t table_size, save_report* report) {
+    const char* shared_dir = system_score_dir;
     replace_stream(nullptr);
     save_report tried;
     int8_t r = score_failed;
@@ -188,13 +190,15 @@ int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t scor
     return r;
 }
 
+}  // namespace
+
 int8_t save_score(const char* file_name, int64_t score, int8_t table_size) {
-    return save_score_in(system_score_dir, file_name, score, table_size);
+    return save(file_name, score, table_size, nullptr);
 }
 
 save_report save_score_reported(const char* file_name, int64_t score, int8_t table_size) {
     save_report report;
-    save_score_in(system_score_dir, file_name, score, table_size, &report);
+    save(file_name, score, table_size, &report);
     return report;
 }
 
@@ -226,12 +230,13 @@ const char* shared_table_of(std::string_view program) {
     return game != nullptr ? game->table : nullptr;
 }
 
-void start_shared_scores_in(const char* shared_dir, const char* file_name) {
-    if (has_extra_ids() && file_name != nullptr && *file_name != '\0') hold_shared_table(shared_dir, file_name);
+void start_shared_scores() {
+    if (has_extra_ids()) {
+        const std::string file_name = own_table();
+        if (!file_name.empty()) hold_shared_table(system_score_dir, file_name.c_str());
+    }
     if (!drop_extra_privileges()) {
         fputs("Could not give up the games group.\n", stderr);
         exit(1);
     }
 }
-
-void start_shared_scores() { start_shared_scores_in(system_score_dir, has_extra_ids() ? own_table().c_str() : ""); }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "score_store.h"
+#include "shared_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -64,8 +65,8 @@ void merge_with_waiting(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         peak = std::max(peak, child_peak([&] {
-            if (!hold_shared_table(dir.c_str(), "table")) _exit(1);
-            save_score_in(dir.c_str(), "table", 5, 10);
+            if (!hold_in(dir.c_str(), "table")) _exit(1);
+            save_in(dir.c_str(), "table", 5, 10);
         }));
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

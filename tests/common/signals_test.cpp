@@ -27,6 +27,7 @@
 #include "waits.h"
 #include "held_table.h"
 #include "scratch.h"
+#include "shared_dir.h"
 
 namespace {
 
@@ -290,8 +291,8 @@ TEST(QuitOnSignal, AMergeInterruptedAtAnyStepLeavesTheOldTableOrTheNewAndNothing
         const auto merge = [&](int64_t score) {
             if (shared) {
                 release_shared_table();
-                hold_shared_table(dir.c_str(), "table");
-                save_score_in(dir.c_str(), "table", score, 5);
+                hold_in(dir.c_str(), "table");
+                save_in(dir.c_str(), "table", score, 5);
             } else {
                 merge_score(table.c_str(), score, 5);
             }

@@ -30,6 +30,7 @@
 
 #include "held_table.h"
 #include "score_store.h"
+#include "shared_dir.h"
 #include "stopped_holder.h"
 
 namespace fs = std::filesystem;
@@ -203,12 +204,12 @@ protected:
             const std::string none = root + "/no-shared-directory";
             if (s.where == road::shared) {
                 unsetenv("KM_SCORES_DIR");
-                if (!hold_shared_table(tables.c_str(), "table")) _exit(101);
+                if (!hold_in(tables.c_str(), "table")) _exit(101);
             } else {
                 setenv("KM_SCORES_DIR", tables.c_str(), 1);
             }
             before();
-            const int8_t r = save_score_in(s.where == road::shared ? tables.c_str() : none.c_str(), "table", score,
+            const int8_t r = save_in(s.where == road::shared ? tables.c_str() : none.c_str(), "table", score,
                                            table_size);
             armed = false;
             _exit(r + 20);
@@ -241,7 +242,7 @@ protected:
     // How many of the calls above a merge makes when none fails.
     int calls_of_a_clean_merge(const scene& s) {
         lay_out(s);
-        if (s.where == road::shared && !hold_shared_table(tables.c_str(), "table")) return 0;
+        if (s.where == road::shared && !hold_in(tables.c_str(), "table")) return 0;
         setenv("KM_PLAYER", "failing", 1);
         setenv("HOME", home.c_str(), 1);
         if (s.where == road::shared) unsetenv("KM_SCORES_DIR");
@@ -250,7 +251,7 @@ protected:
         armed = true;
         calls = 0;
         fail_at = -1;
-        save_score_in(s.where == road::shared ? tables.c_str() : none.c_str(), "table", 500, table_size);
+        save_in(s.where == road::shared ? tables.c_str() : none.c_str(), "table", 500, table_size);
         armed = false;
         release_shared_table();
         return calls;
@@ -265,7 +266,7 @@ protected:
         armed = true;
         calls = 0;
         fail_at = -1;
-        save_score_in(none.c_str(), "table", 500, table_size);
+        save_in(none.c_str(), "table", 500, table_size);
         armed = false;
         return calls;
     }

@@ -27,8 +27,8 @@
 #ifndef KM_BIN_DIR
 #error "KM_BIN_DIR must name the folder of the built programs"
 #endif
-#ifndef KM_CLOCK_GATE
-#error "KM_CLOCK_GATE must name the preload library of gated runs"
+#ifndef KM_TEST_PRELOAD
+#error "KM_TEST_PRELOAD must name the test preload library"
 #endif
 #ifndef KM_JOB_WRAPPER
 #error "KM_JOB_WRAPPER must name the job that the tests' interactive shell runs"
@@ -171,7 +171,7 @@ terminal_run::terminal_run(const std::string& program, const options& opts) {
         {"ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0"},
     };
     // Always preloaded, for the shared score directory of the test's own.
-    env["LD_PRELOAD"] = KM_CLOCK_GATE;
+    env["LD_PRELOAD"] = KM_TEST_PRELOAD;
     env["KM_TEST_SHARED_DIR"] = shared_;
     if (opts.seed >= 0) env["KM_TEST_SEED"] = std::to_string(opts.seed);
     if (opts.gated) {

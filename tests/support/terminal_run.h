@@ -6,7 +6,7 @@
 // that the program has read every key sent so far and waits for more; a check
 // that something did not happen belongs after it. A run with `gated` set is
 // frozen: its clocks stand still and move only by the waits that the test lets
-// pass with `step` (see clock_gate.c), so nothing in it races the real clock.
+// pass with `step` (see preload/clock_gate.c), so nothing in it races the real clock.
 // A gated program always stands at the gate, in a wait with no time-out (a
 // question, a page), or on its way to one of them. Every run sees, as the
 // machine's shared score directory, a folder of its own (`shared_dir`).
@@ -36,7 +36,7 @@ public:
         std::string term = "screen";             // TERM inside the pane
         std::string path_prefix;                 // folder put first on PATH
         // The clocks stand still: every wait as long as a tick's pace waits
-        // for `step`, and shorter ones pass at once (see clock_gate.c).
+        // for `step`, and shorter ones pass at once (see preload/clock_gate.c).
         bool gated = false;
         // The random generator's seed, whatever the clock says; -1 leaves the clock's.
         long seed = -1;

@@ -57,10 +57,6 @@ struct save_report {
 // save_score, telling where the result went.
 save_report save_score_reported(const char* file_name, int64_t score, int8_t table_size);
 
-// The same search with the shared directory given, so tests never touch the machine's one.
-int8_t save_score_in(const char* shared_dir, const char* file_name, int64_t score, int8_t table_size,
-                     save_report* report = nullptr);
-
 // Any location but the shared directory, with the player's own ids. The
 // player's own table is replaced whole by a rename; a table of someone else's
 // that the player may write, or one that has a journal (others may hold it
@@ -114,7 +110,7 @@ std::string home_table_path(const std::string& path);
 // Opens everything a merge into `dir`/`file_name` needs (its directory, lock
 // file, table, journal and two files of waiting results, each of which must be
 // the directory's owner's; only a process that is that owner creates those
-// that are missing), so that save_score_in can merge there through these
+// that are missing), so that save_score can merge there through these
 // descriptors after the process has given up the ids that let it open them.
 // Creating and removing files in that directory is only possible now, so it
 // also clears away what killed games left there. False, holding nothing, when
@@ -127,9 +123,6 @@ bool hold_shared_table(const char* dir, const char* file_name);
 // kernel started; then every extra id is given up for good. Ends the program
 // when they cannot be given up, rather than run with them.
 void start_shared_scores();
-
-// The same with the shared directory and the table given, for the tests.
-void start_shared_scores_in(const char* shared_dir, const char* file_name);
 
 // The table a program of that name opens with the games group: its own, for
 // a game of the list that keeps one; null for any other.
