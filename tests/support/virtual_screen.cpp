@@ -178,9 +178,12 @@ void virtual_screen::type_when_waiting(std::initializer_list<int> in_order) {
             const long before = switches(reader_tid_);
             if (bytes.empty()) pthread_kill(reader, SIGWINCH);
             else if (write(keyboard_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return;
-            // Until the reader has taken the key and left the read.
+            // Until the reader has taken the key and left the read. A pseudo-terminal
+            // hands written bytes on a moment later, so no byte unread may only mean
+            // none arrived yet: the reader, blocked until then, must have run too, or
+            // on a busy machine the next key could join this one and be dropped with it.
             const auto taken = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (unread_bytes(in_fd) > 0 || (bytes.empty() && switches(reader_tid_) == before)) {
+            while (unread_bytes(in_fd) > 0 || switches(reader_tid_) == before) {
                 if (stop_typing_ || std::chrono::steady_clock::now() > taken) return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
