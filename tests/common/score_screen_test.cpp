@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "games.h"
 #include "score_screen.h"
 #include "score_store.h"
 #include "virtual_screen.h"
@@ -373,4 +374,33 @@ TEST(WhereNote, ALongNoteIsShownWhole) {
             EXPECT_NE(vs.dump().find(".../blockhop_scores cannot be written by you."), std::string::npos) << vs.dump();
         }
     }
+}
+
+// The framed page keeps one row for the note, the frame's top row inside the
+// corners: for every framed game of the list and every reason the player's own
+// directory (KM_SCORES_DIR) can pass a result over, the note the game makes
+// there is read whole, its last word included.
+TEST(WhereNote, EveryFramedGamesNoteFitsTheFramesTopRow) {
+    using lf = location_failure;
+    const lf reasons[] = {lf::absent, lf::held, lf::refused, lf::read_only, lf::unwritable};
+    int games = 0;
+    for (const game_entry& g : suite_games) {
+        if (g.layout != table_layout::framed) continue;
+        ++games;
+        for (lf why : reasons) {
+            SCOPED_TRACE(std::string(g.name) + " " + std::to_string(static_cast<int>(why)));
+            virtual_screen vs;
+            table_on_stream("ann : 300\nbob : 20\n");
+            score_screen s = framed_settings();
+            save_report r;
+            r.result = 1;
+            r.tried = {{std::string("/tmp/scores/") + g.table, false, why},
+                       {std::string("/home/tester/.") + g.table, false, lf::none}};
+            s.where_note = where_note(r, "/home/tester");
+            ASSERT_FALSE(s.where_note.empty());
+            show_scores(1, saved_table(max_table), s);
+            EXPECT_EQ(vs.text(0, 1, static_cast<int>(s.where_note.size())), s.where_note) << vs.dump();
+        }
+    }
+    EXPECT_GT(games, 0);
 }
