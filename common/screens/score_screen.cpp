@@ -46,7 +46,7 @@ const char* failure_words(location_failure why) {
 
 // A location as the player knows it: the shared table, or its path with the
 // home directory as "~".
-std::string location_name(const location_tried& t, const char* home) {
+std::string location_path(const location_tried& t, const char* home) {
     if (t.shared) return "the shared table";
     const std::string h = home != nullptr ? home : "";
     if (h.empty() || h == "/" || t.path.size() <= h.size() || t.path.compare(0, h.size(), h) != 0 ||
@@ -55,6 +55,15 @@ std::string location_name(const location_tried& t, const char* home) {
     // Appended piece by piece: some optimisers warn falsely (-Wrestrict) of a literal plus a string.
     std::string name(1, '~');
     name.append(t.path, h.size());
+    return name;
+}
+
+// The same, drawn as text: a control character in a path the player chose
+// (KM_SCORES_DIR) would move the cursor or break the page's rows.
+std::string location_name(const location_tried& t, const char* home) {
+    std::string name = location_path(t, home);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     return name;
 }
 
@@ -260,7 +269,9 @@ std::string where_note(const save_report& report, const char* home) {
     auto worth_saying = [](const location_tried& t) {
         return t.why != location_failure::none && !(t.shared && t.why == location_failure::absent);
     };
-    auto note = [&](bool short_names) {
+    // The framed page has one row for it: long paths give way to their last
+    // names, and then "since" to a semicolon, until it fits.
+    auto note = [&](bool short_names, const char* since) {
         auto name = [&](const location_tried& t) {
             std::string n = location_name(t, home);
             const size_t slash = n.rfind('/');
@@ -281,11 +292,16 @@ std::string where_note(const save_report& report, const char* home) {
         std::string said;
         if (report.result == score_failed) return said.append("Why: ").append(reasons).append(".");
         said = report.result == score_waiting ? "Waiting beside: " : "Shown: ";
-        return said.append(name(report.tried.back())).append(", since ").append(reasons).append(".");
+        return said.append(name(report.tried.back())).append(since).append(reasons).append(".");
     };
-    // The framed page has one row for it: long paths give way to their last names.
-    const std::string whole = note(false);
-    return whole.size() <= static_cast<size_t>(inside_frame - 1) || report.result == score_failed ? whole : note(true);
+    std::string said = note(false, ", since ");
+    if (report.result == score_failed) return said;  // wrapped over as many rows as it takes
+    for (const char* since : {", since ", "; "})
+        for (const bool short_names : {false, true}) {
+            said = note(short_names, since);
+            if (said.size() <= static_cast<size_t>(inside_frame - 1)) return said;
+        }
+    return said;
 }
 
 table_entries saved_table(int most) {

@@ -1,5 +1,5 @@
 // The path of the program file this process runs: the menu finds the games
-// beside it, and a set-group-id game knows its table by it.
+// beside it, and the store tells a set-group-id game by it which table it may hold.
 #pragma once
 
 #include <string>
