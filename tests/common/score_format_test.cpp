@@ -129,29 +129,34 @@ TEST(PlayerNames, AreMadePrintableValidUtf8) {
     }
 }
 
-// A name fits its column by the cells it takes on the screen.
-TEST(PlayerNames, FitAColumnByDisplayWidth) {
-    if (setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
-    struct fit_case {
-        std::string name;
-        int columns;
-        std::string shown;
-        int width;
-    };
-    const std::vector<fit_case> cases = {
-        {"alice", 10, "alice", 5},
-        {"alice", 3, "ali", 3},
-        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 5, "\xe6\x97\xa5\xe6\x9c\xac", 4},  // two cells each
-        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6},
-        {"e\xcc\x81" "e\xcc\x81", 1, "e\xcc\x81", 1},  // a mark takes no cell of its own
-        {"j\xc3\xbcrgen", 20, "j\xc3\xbcrgen", 6},
-    };
+// A name cut to a column: what is shown and the cells it takes.
+struct fit_case {
+    std::string name;
+    int columns;
+    std::string shown;
+    int width;
+};
+
+void expect_fits(const std::vector<fit_case>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int width = -1;
         EXPECT_EQ(fit_width(c.name, c.columns, &width), c.shown);
         EXPECT_EQ(width, c.width);
     }
+}
+
+// A name fits its column by the cells it takes on the screen.
+TEST(PlayerNames, FitAColumnByDisplayWidth) {
+    if (setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no UTF-8 locale";
+    expect_fits({
+        {"alice", 10, "alice", 5},
+        {"alice", 3, "ali", 3},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 5, "\xe6\x97\xa5\xe6\x9c\xac", 4},  // two cells each
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6},
+        {"e\xcc\x81" "e\xcc\x81", 1, "e\xcc\x81", 1},  // a mark takes no cell of its own
+        {"j\xc3\xbcrgen", 20, "j\xc3\xbcrgen", 6},
+    });
     setlocale(LC_ALL, "C");
 }
 
@@ -159,13 +164,7 @@ TEST(PlayerNames, FitAColumnByDisplayWidth) {
 // the name takes as many cells as it has characters, not bytes.
 TEST(PlayerNames, InTheCLocaleEachCharacterIsOneMark) {
     ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
-    struct fit_case {
-        std::string name;
-        int columns;
-        std::string shown;
-        int width;
-    };
-    const std::vector<fit_case> cases = {
+    expect_fits({
         {"zo\xc3\xab", 10, "zo?", 3},
         {"jos\xc3\xa9-mar\xc3\xad" "a", 20, "jos?-mar?a", 10},
         {"\xe6\x97\xa5\xe6\x9c\xac", 10, "??", 2},        // three bytes each
@@ -173,13 +172,7 @@ TEST(PlayerNames, InTheCLocaleEachCharacterIsOneMark) {
         {"jos\xc3\xa9-mar\xc3\xad" "a", 4, "jos?", 4},          // cut by characters, not bytes
         {"caf\xe9!", 10, "caf?!", 5},                            // a byte that is no UTF-8
         {"\xc3\xa9", 0, "", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        int width = -1;
-        EXPECT_EQ(fit_width(c.name, c.columns, &width), c.shown);
-        EXPECT_EQ(width, c.width);
-    }
+    });
 }
 
 TEST_F(ScoreStore, FallsBackToTheLoginNameWithoutPlayerOrUser) {
