@@ -181,7 +181,12 @@ int wait_through_stops(pid_t pid, bool job_control) {
 int run_through_shell(const std::string& command) {
     kept_signals kept;
     const bool job_control = hold_signals(kept);
-    const std::string line = "exec " + command;
+    // `exec` answers a program it cannot find with 126 instead of 127 when some
+    // folder on the command path is closed to the player (another user's home,
+    // say), and the menu would take that for the game's own status: asked
+    // first, the shell says "not found" as 127 whatever the path holds.
+    std::string line = "command -v ";
+    line.append(command).append(" >/dev/null 2>&1 || exit 127; exec ").append(command);
     const pid_t pid = fork();
     if (pid == 0) {
         sigaction(SIGINT, &kept.int_action, nullptr);
