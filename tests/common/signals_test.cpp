@@ -28,6 +28,7 @@
 #include "held_table.h"
 #include "scratch.h"
 #include "shared_dir.h"
+#include "syscall_steps.h"
 
 namespace {
 
@@ -166,8 +167,7 @@ std::string read_file(const std::string& path) {
 // stops for which `counted` holds count, when it is given.
 int interrupted_at(int interrupt_at, const std::function<void()>& work, int* status, int terminal = -1,
                    const std::function<bool(pid_t)>& counted = nullptr) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const auto start = [terminal] {
         if (terminal >= 0) {
             for (int fd : {0, 1, 2}) dup2(terminal, fd);
         } else {
@@ -176,26 +176,16 @@ int interrupted_at(int interrupt_at, const std::function<void()>& work, int* sta
             dup2(null, 1);
         }
         install_quit_on_signal();
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        work();
-        _exit(0);
-    }
-    waitpid(pid, status, 0);
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    };
     int stops = 0;
-    long pass_on = 0;
-    for (;;) {
-        ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on);
-        pass_on = 0;
-        if (waitpid(pid, status, 0) != pid || WIFEXITED(*status) || WIFSIGNALED(*status)) return stops;
-        if (WSTOPSIG(*status) != (SIGTRAP | 0x80)) {
-            pass_on = WSTOPSIG(*status);
-            continue;
-        }
-        if (counted && !counted(pid)) continue;
-        if (stops++ == interrupt_at) kill(pid, SIGINT);
-    }
+    step_syscalls(start, work,
+                  [&](pid_t pid) {
+                      if (counted && !counted(pid)) return true;
+                      if (stops++ == interrupt_at) kill(pid, SIGINT);
+                      return true;
+                  },
+                  status);
+    return stops;
 }
 
 // Ctrl-C at any system call of a start, from curses taking the screen to the

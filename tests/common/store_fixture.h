@@ -35,6 +35,7 @@
 
 namespace fs = std::filesystem;
 #include "shared_dir.h"
+#include "syscall_steps.h"
 
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -130,32 +131,9 @@ inline std::vector<std::string> temporary_files(const std::string& dir, const st
 // call; `at_stop` runs at each stop while the child is frozen there, and
 // returns false to kill it on the spot. Returns the number of stops.
 inline int step_through(const std::function<void()>& work, const std::function<bool(int)>& at_stop) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int stops = 0;
-    long signo = 0;
-    for (;;) {
-        ptrace(PTRACE_SYSCALL, pid, nullptr, signo);
-        signo = 0;
-        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) return stops;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            signo = WSTOPSIG(status);
-            continue;
-        }
-        if (!at_stop(stops++)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return stops;
-        }
-    }
+    int stops = 0, status = 0;
+    step_syscalls(nullptr, work, [&](pid_t) { return at_stop(stops++); }, &status);
+    return stops;
 }
 
 class ScoreStore : public ::testing::Test {
